@@ -1,0 +1,334 @@
+// Cost of one recording pass (grab, cursor and halo, DIB, encode, write) for a 1920 × 1080
+// full-screen recording of busy content, beside ffmpeg's x11grab with its msvideo1 encoder on
+// the same screen in the same run, as the frames per second each sustains at 30 fps requested.
+// Starts its own Xvfb when $DISPLAY is unset. The last line reads
+//   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N
+#include "platform/x11/screen_source.h"
+#include "recording/avi_api.h"
+#include "recording/frame_capture.h"
+#include "recording/record_thread.h"
+#include "recording/temp_files.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kRate = 30;
+constexpr int kPasses = 90;
+constexpr int kRunSeconds = 6;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Starts Xvfb on a free display and points $DISPLAY at it; returns its pid.
+pid_t StartXvfb() {
+    for (int n = 90; n < 190; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        struct stat st {};
+        if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
+        std::string display = ":" + std::to_string(n);
+        pid_t pid = fork();
+        if (pid == 0) {
+            freopen("/dev/null", "w", stderr);
+            freopen("/dev/null", "w", stdout);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        for (int i = 0; i < 100; ++i) {
+            if (platform::OpenScreenSource()) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    return 0;
+}
+
+// A full-screen window whose whole picture moves every frame: coloured rectangles, text-like
+// strokes and a band of gradients, scrolled diagonally.
+class BusyWindow : public QWidget {
+public:
+    BusyWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        setGeometry(0, 0, kWidth, kHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        pattern_ = QImage(kWidth + 256, kHeight + 256, QImage::Format_RGB32);
+        std::mt19937 random(7);
+        QPainter p(&pattern_);
+        p.fillRect(pattern_.rect(), QColor(230, 230, 230));
+        for (int i = 0; i < 3000; ++i)
+            p.fillRect(random() % pattern_.width(), random() % pattern_.height(), 8 + random() % 120,
+                       8 + random() % 80, QColor::fromRgb(random() & 0xFFFFFF));
+        p.setPen(Qt::black);
+        for (int y = 0; y < pattern_.height(); y += 14)
+            for (int x = (y / 14 % 3) * 40; x < pattern_.width(); x += 9 + random() % 30)
+                p.drawLine(x, y, x + 3 + random() % 6, y + 8);
+        // A photo-like band of smooth gradients.
+        QLinearGradient gradient(0, 0, pattern_.width(), 300);
+        gradient.setColorAt(0, QColor(20, 60, 140));
+        gradient.setColorAt(0.5, QColor(240, 200, 90));
+        gradient.setColorAt(1, QColor(30, 140, 60));
+        p.fillRect(0, 400, pattern_.width(), 300, gradient);
+        p.end();
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            offset_ = (offset_ + 5) % 256;
+            repaint();
+        });
+        timer_.start(1000 / kRate);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawImage(0, 0, pattern_, offset_, offset_, kWidth, kHeight);
+    }
+
+private:
+    QImage pattern_;
+    QTimer timer_;
+    int offset_ = 0;
+};
+
+// Counts the frames written through the platform's AVI calls.
+class CountingAvi : public recording::AviApi {
+public:
+    std::atomic<int> writes{0};
+    recording::AviApi& real = recording::RealAviApi();
+    std::uint32_t VideoForWindowsVersion() override { return real.VideoForWindowsVersion(); }
+    recording::AVIERR FileOpen(recording::AviFile** f, const std::string& p) override { return real.FileOpen(f, p); }
+    recording::AVIERR FileCreateStream(recording::AviFile* f, recording::AviStream** s,
+                                       const platform::media::AVISTREAMINFO& i) override {
+        return real.FileCreateStream(f, s, i);
+    }
+    recording::AVIERR MakeCompressedStream(recording::AviStream** c, recording::AviStream* s,
+                                           const platform::media::AVICOMPRESSOPTIONS& o) override {
+        return real.MakeCompressedStream(c, s, o);
+    }
+    recording::AVIERR StreamSetFormat(recording::AviStream* s, long p, const void* f, std::size_t n) override {
+        return real.StreamSetFormat(s, p, f, n);
+    }
+    recording::AVIERR StreamWrite(recording::AviStream* s, long p, long n, const void* d, std::size_t size,
+                                  std::uint32_t flags) override {
+        ++writes;
+        return real.StreamWrite(s, p, n, d, size, flags);
+    }
+    void StreamRelease(recording::AviStream* s) override { real.StreamRelease(s); }
+    void FileRelease(recording::AviFile* f) override { real.FileRelease(f); }
+};
+
+void Pump(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+void FullScreenJob(recording::RecordJob& job) {
+    job.RecordMode = 1;
+    job.RecordMouse = 1;
+    job.HighLightMouse = 1;
+    job.HighLightSize = 64;
+    job.FrameRate = kRate;
+    job.MsPerFrame = 1000 / kRate;
+    job.Quality = 6500;
+    job.Left = 0;
+    job.Top = 0;
+    job.Width = kWidth;
+    job.Height = kHeight;
+}
+
+// Mean time of one pass, passes run back to back.
+double MeasurePass(const std::string& folder) {
+    namespace media = platform::media;
+    std::vector<double> ms, captureMs;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        auto screen = platform::OpenScreenSource();
+        recording::RecordJob job;
+        FullScreenJob(job);
+        recording::FrameCapturer capturer(*screen, platform::ArrowCursor(), nullptr);
+        recording::AviApi& avi = recording::RealAviApi();
+        std::uint8_t* first = capturer.CaptureFrame(job, 0, 0, kWidth, kHeight);
+        const auto* header = reinterpret_cast<const media::BITMAPINFOHEADER*>(first);
+        media::AVISTREAMINFO info;
+        info.fccType = media::streamtypeVIDEO;
+        info.dwScale = 1;
+        info.dwRate = kRate;
+        info.dwSuggestedBufferSize = header->biSizeImage;
+        info.rcFrame = {0, 0, kWidth, kHeight};
+        media::AVICOMPRESSOPTIONS options;
+        options.fccType = media::streamtypeVIDEO;
+        options.fccHandler = media::MakeFourCC('M', 'S', 'V', 'C');
+        options.dwKeyFrameEvery = 20;
+        options.dwQuality = 6500;
+        options.dwFlags = media::AVICOMPRESSF_KEYFRAMES | media::AVICOMPRESSF_VALID;
+        recording::AviFile* file = nullptr;
+        recording::AviStream *stream = nullptr, *compressed = nullptr;
+        bool ok = avi.FileOpen(&file, folder + "bench-pass.avi") == 0 &&
+                  avi.FileCreateStream(file, &stream, info) == 0 &&
+                  avi.MakeCompressedStream(&compressed, stream, options) == 0 &&
+                  avi.StreamSetFormat(compressed, 0, first, 40) == 0;
+        capturer.FreeFrame(first);
+        {
+            std::vector<std::uint8_t> rows(static_cast<std::size_t>(kWidth) * 3 * kHeight);
+            auto t0 = Clock::now();
+            for (int i = 0; i < 20; ++i) screen->Grab(0, 0, kWidth, kHeight, rows.data(), kWidth * 3);
+            std::printf("  screen copy alone: %.2f ms\n", Seconds(Clock::now() - t0) * 1000.0 / 20);
+        }
+        for (int i = 0; ok && i < kPasses; ++i) {
+            auto t0 = Clock::now();
+            std::uint8_t* dib = capturer.CaptureFrame(job, 0, 0, kWidth, kHeight);
+            captureMs.push_back(Seconds(Clock::now() - t0) * 1000.0);
+            const auto* h = reinterpret_cast<const media::BITMAPINFOHEADER*>(dib);
+            ok = avi.StreamWrite(compressed, i, 1, dib + 40, h->biSizeImage, 0) == 0;
+            capturer.FreeFrame(dib);
+            ms.push_back(Seconds(Clock::now() - t0) * 1000.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the picture move
+        }
+        if (compressed) avi.StreamRelease(compressed);
+        if (stream) avi.StreamRelease(stream);
+        if (file) avi.FileRelease(file);
+        done = true;
+    });
+    Pump([&] { return done.load(); });
+    worker.join();
+    std::remove((folder + "bench-pass.avi").c_str());
+    if (ms.size() < 10) return -1;
+    // The first passes warm caches and the key-frame path; the mean covers the rest.
+    double sum = 0, capture = 0;
+    for (std::size_t i = 5; i < ms.size(); ++i) {
+        sum += ms[i];
+        capture += captureMs[i];
+    }
+    std::printf("  of which grab, cursor, halo and DIB: %.2f ms; encode and write: %.2f ms\n",
+                capture / (ms.size() - 5), (sum - capture) / (ms.size() - 5));
+    return sum / (ms.size() - 5);
+}
+
+// Frames the recording thread writes per second at 30 fps requested.
+double MeasureOurs(const std::string& folder) {
+    recording::RecordJob job;
+    FullScreenJob(job);
+    job.Running = 1;
+    CountingAvi avi;
+    std::atomic<bool> done{false};
+    std::atomic<int> atStart{0};
+    Clock::time_point loopStart, loopEnd;
+    std::thread worker([&] {
+        auto screen = platform::OpenScreenSource();
+        recording::FrameCapturer capturer(*screen, platform::ArrowCursor(), nullptr);
+        recording::RecordEnvironment env;
+        env.job = &job;
+        env.avi = &avi;
+        recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, kRate);
+        loopEnd = Clock::now();
+        done = true;
+    });
+    Pump([&] { return avi.writes.load() > 0; });
+    loopStart = Clock::now();
+    atStart = avi.writes.load();
+    Pump([&] { return Seconds(Clock::now() - loopStart) >= kRunSeconds; });
+    int frames = avi.writes.load() - atStart;
+    auto stopAt = Clock::now();
+    job.Running = 0;
+    Pump([&] { return done.load(); });
+    worker.join();
+    std::remove((folder + "bench-ours.avi").c_str());
+    return frames / Seconds(stopAt - loopStart);
+}
+
+// Frames ffmpeg's x11grab + msvideo1 writes per second at 30 fps requested.
+double MeasureFfmpeg(const std::string& folder) {
+    std::string out = folder + "bench-ffmpeg.avi";
+    std::string display = std::getenv("DISPLAY");
+    std::atomic<bool> done{false};
+    double seconds = 0;
+    std::thread worker([&] {
+        std::string command = "ffmpeg -y -v error -f x11grab -framerate " + std::to_string(kRate) +
+                              " -video_size 1920x1080 -i '" + display + "' -t " +
+                              std::to_string(kRunSeconds) +
+                              " -fps_mode passthrough -c:v msvideo1 '" + out + "' </dev/null";
+        auto t0 = Clock::now();
+        int rc = std::system(command.c_str());
+        seconds = rc == 0 ? Seconds(Clock::now() - t0) : 0;
+        done = true;
+    });
+    Pump([&] { return done.load(); });
+    worker.join();
+    if (seconds <= 0) return -1;
+    std::string probe = "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                        "stream=nb_read_packets -of csv=p=0 '" + out + "'";
+    FILE* pipe = popen(probe.c_str(), "r");
+    int packets = 0;
+    if (pipe) {
+        if (std::fscanf(pipe, "%d", &packets) != 1) packets = 0;
+        pclose(pipe);
+    }
+    std::remove(out.c_str());
+    // Packets span the capture's own clock: kRunSeconds of input.
+    return packets / static_cast<double>(kRunSeconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pid_t xvfb = 0;
+    if (!std::getenv("DISPLAY")) {
+        xvfb = StartXvfb();
+        if (!xvfb) {
+            std::fprintf(stderr, "capture_bench: could not start Xvfb\n");
+            return 1;
+        }
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        std::string folder = recording::GetTempFolder();
+        BusyWindow busy;
+        auto warm = Clock::now();
+        Pump([&] { return Seconds(Clock::now() - warm) > 1.0; });
+
+        std::string note;
+        platform::OpenScreenSource(&note);
+        std::printf("%s\n", note.c_str());
+        double passMs = MeasurePass(folder);
+        std::printf("one pass (grab, cursor and halo, DIB, encode, write), mean of %d: %.2f ms\n",
+                    kPasses - 5, passMs);
+        double ours = MeasureOurs(folder);
+        std::printf("recording thread at %d fps requested: %.2f frames/s written\n", kRate, ours);
+        double ffmpeg = MeasureFfmpeg(folder);
+        std::printf("ffmpeg x11grab + msvideo1 at %d fps requested: %.2f frames/s written\n", kRate,
+                    ffmpeg);
+        std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f\n", passMs, ours, ffmpeg);
+        std::fflush(stdout);
+        result = passMs > 0 && ours > 0 && ffmpeg > 0 ? 0 : 1;
+    }
+    if (xvfb) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return result;
+}
