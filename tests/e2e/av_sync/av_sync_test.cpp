@@ -1,0 +1,60 @@
+// Picture and sound of a real recording stay in step: the recorder, started and stopped with its
+// hot keys, records a window that flashes white every 2 s while a beep plays at the same
+// instants; every flash and beep is then found in the saved AVI by decoding it with ffmpeg.
+#include "support/av_sync.h"
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::AvFit;
+using testsupport::AvPair;
+
+void Print(const char* what, const std::vector<AvPair>& pairs, const AvFit& fit) {
+    std::printf("measured %s: %zu flashes with beeps, mean offset %+.1f ms, largest %+.1f ms\n", what,
+                pairs.size(), fit.mean * 1000, fit.largest * 1000);
+    for (const AvPair& p : pairs)
+        std::printf("  flash %.3f s (frame before %.3f s)  beep %.3f s  offset %+.1f ms\n", p.flash, p.before,
+                    p.beep, p.Offset() * 1000);
+}
+
+// 30 s at 30 fps with a pause of 3 s after 13 s: offsets within ±30 ms on average and ±60 ms
+// each, before the pause and after it; the sound is not silent in its first 200 ms.
+TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
+    if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
+    testsupport::TempDir dir;
+    const double pauseAfter = 13, pauseSeconds = 3;
+    testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(dir.Path(), 30, pauseAfter, pauseSeconds);
+    ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
+
+    testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output);
+    std::printf("measured: %zu flashes, %zu beeps, %.3f s of sound, first 200 ms at level %.4f, "
+                "%zu flashes drawn late by the stimulus\n",
+                events.flashes.size(), events.beeps.size(), events.soundSeconds, events.headLevel,
+                run.lateFlashes.size());
+    EXPECT_GT(events.headLevel, 0.005) << "the sound's first 200 ms are silent";
+    EXPECT_NEAR(events.soundSeconds, 30, 1.0);
+
+    std::vector<AvPair> pairs = testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(events), run);
+    std::vector<AvPair> before, after;
+    for (const AvPair& p : pairs) (p.flash < pauseAfter ? before : after).push_back(p);
+    struct Part {
+        const char* name;
+        const std::vector<AvPair>& pairs;
+    } parts[] = {{"before the pause", before}, {"after the pause", after}};
+    for (const Part& part : parts) {
+        AvFit fit = testsupport::Fit(part.pairs);
+        Print(part.name, part.pairs, fit);
+        EXPECT_GE(part.pairs.size(), 4u) << part.name;
+        EXPECT_NEAR(fit.mean, 0, 0.030) << part.name;
+        // A loaded frame loop may leave positions out; a flash then shows with the next frame.
+        for (const AvPair& p : part.pairs)
+            EXPECT_NEAR(p.Offset(), 0, 0.060 + p.FrameGap()) << part.name << " at " << p.flash;
+    }
+}
+
+}  // namespace
