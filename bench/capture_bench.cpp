@@ -5,7 +5,8 @@
 // portal and PipeWire, with the frames the portal delivered; elsewhere that half is skipped with
 // a line saying why. Starts its own Xvfb when $DISPLAY is unset. The last lines read
 //   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N
-//   fullhd busy portal: pass_ms=N ours_fps=N delivered_fps=N ratio_to_x11=N   (or "skipped: ...")
+//   fullhd busy portal: pass_ms=N grab_ms=N ours_fps=N delivered_fps=N pass_ratio_to_x11=N
+//                       grab_ratio_to_x11=N   (or "skipped: ...")
 #include "platform/wayland/screen_backend.h"
 #include "platform/wayland/screen_cast.h"
 #include "platform/x11/screen_source.h"
@@ -174,8 +175,9 @@ void FullScreenJob(recording::RecordJob& job) {
     job.Height = kHeight;
 }
 
-// Mean time of one pass, passes run back to back.
-double MeasurePass(const std::string& folder, const ScreenOpener& open) {
+// Mean time of one pass, passes run back to back; `grabMs` receives the mean of its grab, cursor,
+// halo and DIB part (what the screen back end changes).
+double MeasurePass(const std::string& folder, const ScreenOpener& open, double* grabMs) {
     namespace media = platform::media;
     std::vector<double> ms, captureMs;
     std::atomic<bool> done{false};
@@ -239,6 +241,7 @@ double MeasurePass(const std::string& folder, const ScreenOpener& open) {
     }
     std::printf("  of which grab, cursor, halo and DIB: %.2f ms; encode and write: %.2f ms\n",
                 capture / (ms.size() - 5), (sum - capture) / (ms.size() - 5));
+    *grabMs = capture / (ms.size() - 5);
     return sum / (ms.size() - 5);
 }
 
@@ -308,7 +311,7 @@ double MeasureFfmpeg(const std::string& folder) {
 
 // The same through the ScreenCast portal and PipeWire, on a Wayland session only. Prints its
 // line and returns false when it could not be measured.
-bool MeasurePortal(const std::string& folder, double x11PassMs) {
+bool MeasurePortal(const std::string& folder, double x11PassMs, double x11GrabMs) {
     if (!platform::UsesScreenCastPortal()) {
         std::printf("fullhd busy portal: skipped: not a Wayland session (run it under "
                     "scripts/session --wayland)\n");
@@ -327,7 +330,8 @@ bool MeasurePortal(const std::string& folder, double x11PassMs) {
     const platform::CastCounters size = platform::ScreenCastCounters();
     std::printf("portal stream: %dx%d\n", size.width, size.height);
     g_drawPointer = false;
-    double passMs = MeasurePass(folder, OpenCast);
+    double grabMs = 0;
+    double passMs = MeasurePass(folder, OpenCast, &grabMs);
     std::printf("portal: one pass, mean of %d: %.2f ms\n", kPasses - 5, passMs);
     const long before = platform::ScreenCastCounters().framesDelivered;
     const auto t0 = Clock::now();
@@ -336,8 +340,12 @@ bool MeasurePortal(const std::string& folder, double x11PassMs) {
         (platform::ScreenCastCounters().framesDelivered - before) / Seconds(Clock::now() - t0);
     std::printf("portal: recording thread at %d fps requested: %.2f frames/s written, "
                 "%.2f frames/s delivered by the portal\n", kRate, ours, delivered);
-    std::printf("fullhd busy portal: pass_ms=%.2f ours_fps=%.2f delivered_fps=%.2f "
-                "ratio_to_x11=%.2f\n", passMs, ours, delivered, x11PassMs > 0 ? passMs / x11PassMs : 0);
+    // The encoder's share depends on the picture: on a Wayland session the X11 half reads
+    // XWayland's root window, not the desktop the cast shows, so the grab ratio is the fair one.
+    std::printf("fullhd busy portal: pass_ms=%.2f grab_ms=%.2f ours_fps=%.2f delivered_fps=%.2f "
+                "pass_ratio_to_x11=%.2f grab_ratio_to_x11=%.2f\n",
+                passMs, grabMs, ours, delivered, x11PassMs > 0 ? passMs / x11PassMs : 0,
+                x11GrabMs > 0 ? grabMs / x11GrabMs : 0);
     std::fflush(stdout);
     platform::CloseScreenCast();
     return passMs > 0 && ours > 0;
@@ -365,7 +373,8 @@ int main(int argc, char** argv) {
         std::string note;
         platform::OpenScreenSource(&note);
         std::printf("%s\n", note.c_str());
-        double passMs = MeasurePass(folder, OpenX11);
+        double grabMs = 0;
+        double passMs = MeasurePass(folder, OpenX11, &grabMs);
         std::printf("one pass (grab, cursor and halo, DIB, encode, write), mean of %d: %.2f ms\n",
                     kPasses - 5, passMs);
         double ours = MeasureOurs(folder, OpenX11);
@@ -375,7 +384,7 @@ int main(int argc, char** argv) {
                     ffmpeg);
         std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f\n", passMs, ours, ffmpeg);
         std::fflush(stdout);
-        const bool portal = MeasurePortal(folder, passMs);
+        const bool portal = MeasurePortal(folder, passMs, grabMs);
         result = passMs > 0 && ours > 0 && ffmpeg > 0 && portal ? 0 : 1;
     }
     if (xvfb) {
