@@ -62,7 +62,12 @@ public:
                                  .intersected(screen_);
                 if (rect.isEmpty()) continue;
                 if (used == pieces_.size()) pieces_.push_back(NewPiece());
-                pieces_[used++]->setGeometry(rect);
+                FramePiece* piece = pieces_[used++];
+                if (piece->geometry() == rect) continue;
+                // sway does not follow an override-redirect window that XWayland moves while it
+                // is mapped: a piece is moved unmapped and mapped again below.
+                piece->hide();
+                piece->setGeometry(rect);
             }
             used_ = used;
             Sync();

@@ -18,7 +18,8 @@ TEST(WaylandPictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
     EXPECT_NE(testsupport::Shell("pactl info").find("PipeWire"), std::string::npos)
         << "the sound server is not PipeWire's pulse service";
     testsupport::TempDir dir;
-    const double seconds = 14, pauseAfter = 7, pauseSeconds = 2;
+    const int seconds = 14;
+    const double pauseAfter = 7, pauseSeconds = 2;
     testsupport::FlashBeepRun run =
         testsupport::RecordFlashBeep(dir.Path(), seconds, pauseAfter, pauseSeconds);
     ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;

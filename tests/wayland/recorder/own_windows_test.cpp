@@ -1,10 +1,7 @@
 // The recorder's own windows on XWayland, seen on the Wayland output with grim: the bracket frame
 // shows only its brackets, the main window shows under and beside them as X draws it, and it
 // takes clicks and typing.
-#include "platform/ui/dialog_builder.h"
 #include "recording/flashing_wnd.h"
-#include "resources/dialog_templates.h"
-#include "resources/resource_ids.h"
 #include "wayland/recorder/wayland_desktop.h"
 
 #include <QThread>
@@ -13,20 +10,10 @@ namespace wayland {
 namespace {
 
 constexpr QRgb kRed = qRgb(255, 0, 0);
-constexpr int kPageX = 54, kPageY = 125;  // the page area of the main window, in pixels
 constexpr int kLeft = 1030, kTop = 1031, kWidth = 1013, kHeight = 1014;
 
 class OwnWindows : public WaylandDesktop {
 protected:
-    // Centre of a control of the Select Area page, in screen pixels.
-    QPoint PageControl(int id) const {
-        for (const auto& c : resources::FindDialogTemplate(resources::IDD_REGION_PAGE)->controls)
-            if (c.id == id)
-                return {mainRect_.x() + kPageX + platform::DialogUnitsToPixelsX(c.x + c.w / 2),
-                        mainRect_.y() + kPageY + platform::DialogUnitsToPixelsY(c.y + c.h / 2)};
-        ADD_FAILURE() << "no control " << id;
-        return {};
-    }
     void TypeInto(int id, int value) {
         Click(PageControl(id));
         Key("ctrl+a");
@@ -47,7 +34,7 @@ protected:
 };
 
 TEST_F(OwnWindows, AtStartTheOutputShowsTheMainWindowAndOnlyTheBracketsRoundTheArea) {
-    const QRect area(300, 200, 401, 201);
+    const QRect area(100, 100, 401, 201);
     WriteConfig(area);
     StartRecorder();
     ASSERT_FALSE(mainRect_.intersects(area.adjusted(-8, -8, 8, 8))) << "the test needs them apart";

@@ -2,6 +2,7 @@
 // client's moving picture in Full Screen, a region to the pixel, the permission kept for the next
 // run, the chooser refusing, the desktop ending the cast, and the overlays and the status window
 // over the output as on X11.
+#include "companions/phrasebook/phrasebook.h"
 #include "e2e/app/box_text.h"
 #include "wayland/recorder/wayland_desktop.h"
 
@@ -48,6 +49,8 @@ QImage NoisePattern(int width, int height) {
             image.setPixel(x, y, (random() & 1) ? 0xFFFFFFFF : 0xFF000000);
     return image;
 }
+
+constexpr int kSelectRegion = 1018;  // the Select Region button of the Select Area page
 
 class WaylandRecording : public WaylandDesktop {
 protected:
@@ -158,7 +161,7 @@ TEST_F(WaylandRecording, ThePermissionIsKeptAndTheNextRunRecordsWithoutAsking) {
     ASSERT_FALSE(Record(2).empty());
     ASSERT_TRUE(QuitRecorder()) << "the recorder did not quit";
     const std::string ini = testsupport::ReadFile(dir_.File("Config.ini"));
-    EXPECT_NE(ini.find(kTokenKey), std::string::npos) << "no restore token kept:\n" << ini;
+    EXPECT_NE(ini.find("[Screen Cast]\nRestoreToken="), std::string::npos) << "no restore token kept:\n" << ini;
 
     // Asked again, the desktop would refuse: the token alone lets the next run record.
     SetChooserRefusing(true);
@@ -171,8 +174,9 @@ TEST_F(WaylandRecording, AChooserThatRefusesGivesTheMessageAndNoRecording) {
     WriteConfig(QRect(300, 200, 401, 201));
     StartRecorder();
     ClickStart();
-    const std::string text = e2eapp::AnswerBox(kMessageBox, kRefusedText, "Return");
-    EXPECT_NE(text.find(kRefusedText), std::string::npos) << text << "\n" << Log();
+    const std::string refused = GetText("MsgBox", "CastCancelled");
+    const std::string text = e2eapp::AnswerBox(kMessageBox, refused, "Return");
+    EXPECT_NE(text.find(refused), std::string::npos) << text << "\n" << Log();
     QThread::msleep(1000);
     EXPECT_TRUE(QDir(QString::fromStdString(Out())).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(recorder_.state(), QProcess::Running);
@@ -194,9 +198,12 @@ TEST_F(WaylandRecording, TheDesktopEndingTheCastInterruptsTheRecordingAndKeepsIt
     testsupport::Run("pw-cli", {"destroy", node.substr(0, node.find('\n'))}, &code);
     ASSERT_EQ(code, 0);
     ASSERT_TRUE(WaitForLog("Recording interrupted", 30)) << Log();
-    const std::string text = e2eapp::AnswerBox(kMessageBox, kInterruptedText, "Return");
-    EXPECT_NE(text.find(kInterruptedText), std::string::npos) << text;
-    e2eapp::AnswerBox(kMessageBox, "", "Return");  // saved
+    // The box says why and offers to save what was recorded (Save, the default).
+    const std::string interrupted = GetText("MsgBox", "InterruptedScreen");
+    const std::string text = e2eapp::AnswerBox(kMessageBox, interrupted, "Return");
+    EXPECT_NE(text.find(interrupted), std::string::npos) << text << "\n" << Log();
+    const std::string saved = GetText("MsgBox", "SaveSuccess");
+    EXPECT_NE(e2eapp::AnswerBox(kMessageBox, saved, "Return").find(saved), std::string::npos);
     const QStringList files =
         QDir(QString::fromStdString(Out())).entryList({"Recorder-*.avi"}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << Log();
@@ -209,7 +216,7 @@ TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsTh
     StartRecorder();
     const QImage before = Grim("before");
     // Select Region dims a frozen picture of the output: the native client is in it.
-    Click(mainRect_.topLeft() + kSelectRegionButton);
+    Click(PageControl(kSelectRegion));
     ASSERT_EQ(testsupport::WaitForWindows("^Select Region$").size(), 1u) << "no region overlay";
     QThread::msleep(800);
     const QImage overlay = Grim("overlay");

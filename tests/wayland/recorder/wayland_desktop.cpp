@@ -1,6 +1,9 @@
 #include "wayland/recorder/wayland_desktop.h"
 
 #include "app/main_skin_layout.h"
+#include "platform/ui/dialog_builder.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
 
 #include <QDir>
 #include <QThread>
@@ -38,8 +41,8 @@ void WaylandDesktop::NeedCast() {
 void WaylandDesktop::WriteConfig(QRect area, bool fullScreen) {
     std::ostringstream ini;
     ini << "[Area Settings]\nRecordMode=" << (fullScreen ? 1 : 0) << "\nRecordLeft=" << area.left()
-        << "\nRecordTop=" << area.top() << "\nRecordRight=" << area.right()
-        << "\nRecordBottom=" << area.bottom() << "\nFlashingRect=1\n"
+        << "\nRecordTop=" << area.top() << "\nRecordRight=" << area.width()
+        << "\nRecordBottom=" << area.height() << "\nFlashingRect=1\n"
         << "[Video Settings]\nVideoQuanlity=100\nRecordMouse=0\nHighLightMouse=0\nFrameRate=30\n"
            "VideoType=100\n[Audio Settings]\nRecordAudio=0\n"
            "[Output Settings]\nAutoSave=1\nAutoSaveDir="
@@ -121,6 +124,18 @@ QRect WaylandDesktop::ClientRect(const std::string& window) {
     }
     return QRect(values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
                  values["Height"]);
+}
+
+QPoint WaylandDesktop::PageControl(int id) const {
+    constexpr int kPageX = 54, kPageY = 125;  // the page area of the main window, in pixels
+    for (const auto& c : resources::FindDialogTemplate(resources::IDD_REGION_PAGE)->controls)
+        if (c.id == id)
+            return {mainRect_.x() + kPageX +
+                        platform::DialogUnitsToPixelsX(
+                            c.x + (c.kind == platform::ControlKind::RadioButton ? 4 : c.w / 2)),
+                    mainRect_.y() + kPageY + platform::DialogUnitsToPixelsY(c.y + c.h / 2)};
+    ADD_FAILURE() << "no control " << id;
+    return {};
 }
 
 void WaylandDesktop::Click(QPoint at) {

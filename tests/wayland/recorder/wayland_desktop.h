@@ -26,7 +26,8 @@ protected:
     // Tests that need the portal to cast skip when the session cannot cast.
     void NeedCast();
 
-    // Config.ini of the program folder: the area `area` (Full Screen when `fullScreen`), 30 fps
+    // Config.ini of the program folder: the area `area` (Full Screen when `fullScreen`; kept as
+    // left, top, width and height), 30 fps
     // AVI without the pointer, saved automatically into Out() and not played.
     void WriteConfig(QRect area, bool fullScreen = false);
     std::string Out() const { return dir_.File("out"); }
@@ -43,6 +44,8 @@ protected:
     QImage XWindowImage(const std::string& window, const std::string& name);
     // A window's own rectangle on the screen (xwininfo), decorations not included.
     static QRect ClientRect(const std::string& window);
+    // Centre of a control of the main window's Select Area page (by id), in screen pixels.
+    QPoint PageControl(int id) const;
     void Click(QPoint at);
     void Key(const char* key);
     // Clicks the main window's Start button.
