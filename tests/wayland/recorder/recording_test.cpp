@@ -78,11 +78,13 @@ protected:
     QRect ShowNoise() {
         const std::string path = dir_.File("noise.png");
         EXPECT_TRUE(NoisePattern(400, 300).save(QString::fromStdString(path)));
-        pattern_.start("display", {"-geometry", "+700+600", "-title", "rznoise",
+        pattern_.start("display", {"-geometry", "+100+600", "-title", "rznoise",
                                    QString::fromStdString(path)});
         EXPECT_TRUE(pattern_.waitForStarted());
         auto windows = testsupport::WaitForWindows("^rznoise$");
         EXPECT_EQ(windows.size(), 1u) << "the noise window did not come up";
+        // sway centres a new window, under the recorder's main window.
+        testsupport::Run("swaymsg", {"[title=\"^rznoise$\"] move position 100 600"});
         QThread::msleep(500);
         return windows.size() == 1 ? ClientRect(windows[0]) : QRect();
     }

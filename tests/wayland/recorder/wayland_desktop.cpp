@@ -63,8 +63,8 @@ void WaylandDesktop::StartRecorder() {
 }
 
 bool WaylandDesktop::QuitRecorder() {
-    Xdo({"windowactivate", "--sync", main_});
-    Key("alt+F4");
+    // Closed as by the window's close button in the desktop's own title bar.
+    testsupport::Run("swaymsg", {"[title=\"^Velmora Zudodo Raridevi$\"] kill"});
     return recorder_.waitForFinished(15000);
 }
 

@@ -32,7 +32,7 @@ protected:
     void WriteConfig(QRect area, bool fullScreen = false);
     std::string Out() const { return dir_.File("out"); }
     void StartRecorder();
-    // Asks the recorder to quit (Alt+F4 on its main window) and waits for it.
+    // Closes the main window through sway, as the user would, and waits for the recorder to end.
     bool QuitRecorder();
     std::string Log() const;
     bool WaitForLog(const std::string& text, int seconds = 20) const;
