@@ -194,10 +194,10 @@ TEST_F(WaylandRecording, TheDesktopEndingTheCastInterruptsTheRecordingAndKeepsIt
     // The portal's stream node goes, as when the user presses "stop sharing".
     int code = -1;
     const std::string node = testsupport::Shell(
-        "pw-dump | tr -d ' \\n' | grep -o '\"id\":[0-9]*,\"type\":\"PipeWire:Interface:Node\"[^}]*"
-        "\"node.name\":\"xdpw-stream[^\"]*\"' | head -1 | sed 's/\"id\":\\([0-9]*\\).*/\\1/'");
+        "pw-cli ls Node | awk '/^\\tid /{id=$2} "
+        "/node.name = \"xdg-desktop-portal-wlr\"/{print id}' | tr -d ', \\n' | cut -c1-8");
     ASSERT_FALSE(node.empty()) << "no portal stream node";
-    testsupport::Run("pw-cli", {"destroy", node.substr(0, node.find('\n'))}, &code);
+    testsupport::Run("pw-cli", {"destroy", node}, &code);
     ASSERT_EQ(code, 0);
     ASSERT_TRUE(WaitForLog("Recording interrupted", 30)) << Log();
     // The box says why and offers to save what was recorded (Save, the default).

@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
@@ -51,6 +52,12 @@ void WaylandDesktop::WriteConfig(QRect area, bool fullScreen) {
 }
 
 void WaylandDesktop::StartRecorder() {
+    // A temporary folder of its own: no recording another test left behind is offered.
+    const std::string tmp = dir_.File("tmp");
+    QDir().mkpath(QString::fromStdString(tmp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", QString::fromStdString(tmp));
+    recorder_.setProcessEnvironment(env);
     recorder_.setProcessChannelMode(QProcess::ForwardedChannels);
     recorder_.start(QString::fromStdString(dir_.File("RiviveZuzuve")), {});
     ASSERT_TRUE(recorder_.waitForStarted());
