@@ -83,6 +83,9 @@ struct PipeWireStream::Impl {
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     pw_stream* stream = nullptr;
+    pw_registry* registry = nullptr;  // tells when the cast's node goes away
+    std::uint32_t node = 0;
+    spa_hook registryListener{};
     spa_hook coreListener{};
     spa_hook streamListener{};
     int frameRate = 30;
@@ -248,6 +251,19 @@ void OnCoreError(void* data, std::uint32_t id, int, int res, const char* message
         impl->End(std::string("PipeWire reported an error: ") + (message ? message : ""));
 }
 
+// The desktop ended the cast (or its portal went away): the node the stream reads is gone.
+void OnGlobalRemove(void* data, std::uint32_t id) {
+    auto* impl = static_cast<Impl*>(data);
+    if (id == impl->node) impl->End("the desktop ended the screen cast (its PipeWire node is gone)");
+}
+
+const pw_registry_events kRegistryEvents = [] {
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global_remove = OnGlobalRemove;
+    return events;
+}();
+
 const pw_stream_events kStreamEvents = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
@@ -290,6 +306,9 @@ std::unique_ptr<PipeWireStream> PipeWireStream::Open(int fd, unsigned node, int 
         return nullptr;
     }
     pw_core_add_listener(p->core, &p->coreListener, &kCoreEvents, p);
+    p->node = node;
+    p->registry = pw_core_get_registry(p->core, PW_VERSION_REGISTRY, 0);
+    if (p->registry) pw_registry_add_listener(p->registry, &p->registryListener, &kRegistryEvents, p);
     p->stream = pw_stream_new(p->core, "rz-screen",
                               pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                                 "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -326,6 +345,7 @@ PipeWireStream::~PipeWireStream() {
         pw_stream_disconnect(p->stream);
         pw_stream_destroy(p->stream);  // unmaps what OnAddBuffer mapped
     }
+    if (p->registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(p->registry));
     if (p->core) pw_core_disconnect(p->core);
     if (p->context) pw_context_destroy(p->context);
     if (p->loop) pw_thread_loop_destroy(p->loop);

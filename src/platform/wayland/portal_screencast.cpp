@@ -208,7 +208,11 @@ PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, const st
         return cast;
     }
     if (!StartSession(bus, offer, token, answerMs, &cast)) {
-        ClosePortalSession(cast.session);
+        // A refused or cancelled request may have closed the session already.
+        QDBusMessage close = QDBusMessage::createMethodCall(
+            kService, cast.session, QStringLiteral("org.freedesktop.portal.Session"),
+            QStringLiteral("Close"));
+        bus.call(close, QDBus::Block, kCallTimeoutMs);
         cast.session.clear();
     }
     return cast;

@@ -119,6 +119,13 @@ std::unique_ptr<ScreenSource> OpenCastScreenSource(std::string* note) {
     return wayland::MakeCastScreenSource(cast.stream, cast.monitor);
 }
 
+CastCounters ScreenCastCounters() {
+    const Cast cast = CurrentCast();
+    if (!cast.stream) return {};
+    const wayland::StreamCounters counters = cast.stream->Counters();
+    return {counters.framesReceived, counters.width, counters.height};
+}
+
 void CloseScreenCast() {
     wayland::AbandonPortalWaits();
     State().watch.reset();

@@ -33,6 +33,13 @@ bool CastOffersWindows();
 // A screen source on the open cast, or null (with `note` saying why) when none is open.
 std::unique_ptr<ScreenSource> OpenCastScreenSource(std::string* note);
 
+// Frames the open cast's stream has delivered so far, and its buffer size (zeros without a cast).
+struct CastCounters {
+    long framesDelivered = 0;
+    int width = 0, height = 0;
+};
+CastCounters ScreenCastCounters();
+
 // Ends the cast (and any wait for the desktop in progress).
 void CloseScreenCast();
 
