@@ -113,21 +113,23 @@ TEST_F(WaylandRecording, FullScreenShowsTheNativeClientsPictureMoving) {
     StartRecorder();
     const std::string avi = Record(5);
     ASSERT_FALSE(avi.empty());
-    const std::vector<std::string> frames = Frames(avi, "full");
+    EXPECT_EQ(VideoSize(avi), "1920x1080");
+    // Only the client's part of each frame is decoded.
+    const QRect bands = kBandsPlace.adjusted(8, 8, -8, -8);
+    const std::vector<std::string> frames = Frames(avi, "full", bands);
     EXPECT_GE(frames.size(), 5u * 30 * 8 / 10) << "fewer than 80 % of 30 frames a second";
     ASSERT_GE(frames.size(), 2u);
-    const QRect bands = kBandsPlace.adjusted(8, 8, -8, -8);
     QImage previous;
     int changed = 0;
     for (const std::string& path : frames) {
         const QImage frame = Load(path);
-        ASSERT_EQ(frame.size(), QSize(1920, 1080)) << path;
+        ASSERT_EQ(frame.size(), bands.size()) << path;
         // The bands' colours, none of them black, down one column of the client.
         int black = 0;
-        for (int y = bands.top(); y <= bands.bottom(); ++y)
-            black += Distance(frame.pixel(bands.center().x(), y), qRgb(0, 0, 0)) <= 24;
+        for (int y = 0; y < frame.height(); ++y)
+            black += Distance(frame.pixel(frame.width() / 2, y), qRgb(0, 0, 0)) <= 24;
         EXPECT_EQ(black, 0) << path << ": black where the client is";
-        if (!previous.isNull()) changed += Differing(frame, previous, bands) > 0.1;
+        if (!previous.isNull()) changed += Differing(frame, previous, frame.rect()) > 0.1;
         previous = frame;
     }
     // The bands move 20 times a second; every frame that shows a move counts.

@@ -168,17 +168,30 @@ std::string WaylandDesktop::WaitForSaved() {
     return files.isEmpty() ? std::string() : Out() + "/" + files.front().toStdString();
 }
 
-std::vector<std::string> WaylandDesktop::Frames(const std::string& avi, const std::string& folder) {
+std::vector<std::string> WaylandDesktop::Frames(const std::string& avi, const std::string& folder,
+                                                QRect crop) {
     const std::string dir = dir_.File(folder);
     QDir().mkpath(QString::fromStdString(dir));
+    std::vector<std::string> args{"-v", "error", "-i", avi, "-pix_fmt", "rgb24"};
+    if (!crop.isEmpty())
+        args.insert(args.end(), {"-vf", QString("crop=%1:%2:%3:%4").arg(crop.width())
+                                            .arg(crop.height()).arg(crop.x()).arg(crop.y())
+                                            .toStdString()});
+    args.push_back(dir + "/f%03d.png");
     int code = -1;
-    testsupport::Run("ffmpeg", {"-v", "error", "-i", avi, "-pix_fmt", "rgb24", dir + "/f%03d.png"},
-                     &code, 120000);
+    testsupport::Run("ffmpeg", args, &code, 120000);
     std::vector<std::string> paths;
     if (code != 0) return paths;
     for (const QString& name : QDir(QString::fromStdString(dir)).entryList({"f*.png"}, QDir::Files))
         paths.push_back(dir + "/" + name.toStdString());
     return paths;
+}
+
+std::string VideoSize(const std::string& path) {
+    std::string out = testsupport::Run("ffprobe", {"-v", "error", "-select_streams", "v:0",
+                                                   "-show_entries", "stream=width,height", "-of",
+                                                   "csv=p=0:s=x", path});
+    return out.substr(0, out.find('\n'));
 }
 
 double Differing(const QImage& a, const QImage& b, QRect rect, QPoint offset) {

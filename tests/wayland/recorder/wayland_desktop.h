@@ -52,8 +52,10 @@ protected:
     void ClickStart();
     // Waits for the saved-file message, closes it, and returns the saved AVI (empty: none).
     std::string WaitForSaved();
-    // Decodes `avi` to PNGs (rgb24) in a folder of the test's own; their paths.
-    std::vector<std::string> Frames(const std::string& avi, const std::string& folder);
+    // Decodes `avi` to PNGs (rgb24) in a folder of the test's own, cut to `crop` when it is not
+    // empty; their paths.
+    std::vector<std::string> Frames(const std::string& avi, const std::string& folder,
+                                    QRect crop = {});
 
     testsupport::TempDir dir_;
     QProcess recorder_, bands_;
@@ -63,6 +65,9 @@ protected:
 
 // Share of the pixels of `rect` whose colour in `a` (at rect) and `b` (at rect moved by `offset`)
 // differ at all.
+// The picture size of a video's first stream ("WIDTHxHEIGHT"), by ffprobe.
+std::string VideoSize(const std::string& path);
+
 double Differing(const QImage& a, const QImage& b, QRect rect, QPoint offset = {});
 
 }  // namespace wayland
