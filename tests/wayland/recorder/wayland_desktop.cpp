@@ -146,7 +146,10 @@ QPoint WaylandDesktop::PageControl(int id) const {
 }
 
 void WaylandDesktop::Click(QPoint at) {
-    Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
+    // Without --sync: XWayland may keep the pointer where it is for a while, and xdotool then
+    // waits; the X server takes the move before the click all the same.
+    Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    QThread::msleep(100);
     Xdo({"click", "1"});
 }
 
