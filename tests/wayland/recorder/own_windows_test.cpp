@@ -1,6 +1,8 @@
 // The recorder's own windows on XWayland, seen on the Wayland output with grim: the bracket frame
 // shows only its brackets, the main window shows under and beside them as X draws it, and it
 // takes clicks and typing.
+#include "companions/phrasebook/phrasebook.h"
+#include "e2e/app/box_text.h"
 #include "recording/flashing_wnd.h"
 #include "wayland/recorder/wayland_desktop.h"
 
@@ -10,7 +12,7 @@ namespace wayland {
 namespace {
 
 constexpr QRgb kRed = qRgb(255, 0, 0);
-constexpr int kLeft = 1030, kTop = 1031, kWidth = 1013, kHeight = 1014;
+constexpr int kLeft = 1030, kTop = 1031, kWidth = 1013, kHeight = 1014, kSelectWindow = 1032;
 
 class OwnWindows : public WaylandDesktop {
 protected:
@@ -93,6 +95,23 @@ TEST_F(OwnWindows, TheMainWindowUnderTheBracketsIsSeenAndTakesTyping) {
             differ += shot.pixel(p) != main.pixel(p - mainRect_.topLeft());
         }
     EXPECT_LT(double(differ) / compared, 0.001);
+}
+
+// This portal offers no window source: Select Window says so and, answered Yes, opens Select
+// Region's overlay over the output instead of a window picker.
+TEST_F(OwnWindows, SelectWindowOffersSelectRegionWhereThePortalPicksNoWindow) {
+    WriteConfig(QRect(100, 100, 401, 201));
+    StartRecorder();
+    Click(PageControl(kSelectWindow));
+    const std::string missing = GetText("MsgBox", "WindowSourceMissing");
+    const std::string text = e2eapp::AnswerBox(kMessageBox, missing, "Return");
+    EXPECT_NE(text.find(missing), std::string::npos) << text << "\n" << Log();
+    ASSERT_EQ(testsupport::WaitForWindows("^Select Region$").size(), 1u) << "no region overlay";
+    EXPECT_TRUE(testsupport::FindWindows("^Select Window$").empty());
+    Key("Escape");
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [] { return testsupport::FindWindows("^Select Region$").empty(); },
+        std::chrono::seconds(10)));
 }
 
 }  // namespace
