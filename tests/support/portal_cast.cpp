@@ -1,6 +1,7 @@
-// rz_portal_cast SECONDS [PPM]: opens a monitor cast through the ScreenCast portal, takes its
-// PipeWire stream over shared memory for SECONDS and prints what arrived:
-//   frames=N distinct=D width=W height=H format=F mean=M
+// rz_portal_cast SECONDS [PPM [TOKEN]]: opens a monitor cast through the ScreenCast portal
+// (offering the restore token TOKEN, asking for one until revoked), takes its PipeWire stream over
+// shared memory for SECONDS and prints what arrived:
+//   frames=N distinct=D width=W height=H format=F mean=M token=T
 // (distinct: frames whose picture differs from the one before; mean: the last frame's mean
 // byte value). PPM, when given, receives the last frame. Exit status 0 when at least one frame
 // arrived, 2 when the portal refused, 1 on any other failure. Checks the test session itself.
@@ -180,14 +181,16 @@ int main(int argc, char** argv) {
                  &results, &code))
         return code == 1 || code == 2 ? 2 : 1;
     QDBusObjectPath session(results["session_handle"].toString());
-    if (!Request(cast, "SelectSources", {QVariant::fromValue(session)},
-                 {{"types", 1u}, {"cursor_mode", 2u}, {"multiple", false}}, "rzc2", &results,
+    QVariantMap select{{"types", 1u}, {"cursor_mode", 2u}, {"multiple", false}, {"persist_mode", 2u}};
+    if (argc > 3 && argv[3][0]) select["restore_token"] = QString(argv[3]);
+    if (!Request(cast, "SelectSources", {QVariant::fromValue(session)}, select, "rzc2", &results,
                  &code) ||
         !Request(cast, "Start", {QVariant::fromValue(session), QString()}, {}, "rzc3", &results,
                  &code)) {
         std::fprintf(stderr, "portal refused (response %u)\n", code);
         return code == 1 || code == 2 ? 2 : 1;
     }
+    const QString token = results.value("restore_token").toString();
     uint32_t node = 0;
     const QDBusArgument streams = results["streams"].value<QDBusArgument>();
     streams.beginArray();
@@ -205,11 +208,12 @@ int main(int argc, char** argv) {
     if (!Stream(capture, dup(fd.value().fileDescriptor()), node, seconds)) return 1;
     uint64_t sum = 0;
     for (uint8_t v : capture.last) sum += v;
-    std::printf("frames=%d distinct=%d width=%u height=%u format=%u mean=%.1f\n",
+    std::printf("frames=%d distinct=%d width=%u height=%u format=%u mean=%.1f token=%s\n",
                 capture.frames.load(), capture.distinct.load(), capture.format.size.width,
                 capture.format.size.height, capture.format.format,
-                capture.last.empty() ? 0.0 : double(sum) / capture.last.size());
-    if (argc > 2) WritePpm(argv[2], capture);
+                capture.last.empty() ? 0.0 : double(sum) / capture.last.size(),
+                qPrintable(token));
+    if (argc > 2 && argv[2][0]) WritePpm(argv[2], capture);
     return capture.frames > 0 ? 0 : 1;
 }
 
