@@ -23,6 +23,8 @@
 #include "platform/sound/mmio.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -97,6 +99,29 @@ struct WaveInStartInfo {
     std::uint32_t silenceBytes = 0;   // not captured by the server, filled with silence
 };
 
+// Where an opened device's sound comes from. With both, the microphone's clock is the sound's
+// clock and the computer's sound is resampled to it (see SourceMixer).
+struct SoundSources {
+    enum class Kind { DefaultInput, ComputerSound, Both, Input };
+    Kind kind = Kind::DefaultInput;
+    std::string input;            // Kind::Input: the source's name on the sound server
+    int microphoneLevel = 100;    // percent, 0-200: the default input, or the named one
+    int computerLevel = 100;      // percent, 0-200: the monitor of the default output
+};
+
+// An input the sound server lists.
+struct SoundInput {
+    std::string name;
+    std::string description;
+};
+
+// What a device with several sources has to tell: lines for the recorder's log (taken once), and
+// the sources lost since it was opened (their descriptions, joined by ", ").
+struct WaveInSourceNews {
+    std::vector<std::string> logLines;
+    std::string lostSources;
+};
+
 // The wave-in calls, behind an interface so that tests can stand in for the device.
 class WaveInApi {
 public:
@@ -129,6 +154,21 @@ public:
     virtual MMRESULT waveInGetClock(HWAVEIN device, std::int64_t* microseconds) {
         (void)device;
         (void)microseconds;
+        return MMSYSERR_NOTSUPPORTED;
+    }
+    // Opens a device on the chosen sources, like waveInOpen otherwise. A wave-in that knows only
+    // the default input opens that one for every choice.
+    virtual MMRESULT waveInOpenSources(HWAVEIN* device, const SoundSources& sources, const WAVEFORMATEX* format,
+                                       WindowHandle callback, std::uint32_t flags) {
+        (void)sources;
+        return waveInOpen(device, WAVE_MAPPER, format, callback, 0, flags);
+    }
+    // The inputs the sound server lists (monitors of outputs left out), in its order.
+    virtual std::vector<SoundInput> waveInListInputs() { return {}; }
+    // Moves the device's log lines into `news` and tells the sources it lost.
+    virtual MMRESULT waveInTakeSourceNews(HWAVEIN device, WaveInSourceNews* news) {
+        (void)device;
+        if (news) *news = {};
         return MMSYSERR_NOTSUPPORTED;
     }
     // Where the last start met the delivered sound; a device that cannot tell leaves `info` unknown.
