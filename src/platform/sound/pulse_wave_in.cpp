@@ -71,7 +71,7 @@ struct Source {
 
     // Copies up to `room` bytes of the sound from the start on into `to`; 0 while none waits.
     std::size_t Read(char* to, std::size_t room) {
-        if (lost) return 0;
+        if (lost || !stream) return 0;
         if (startPending && !PlaceStart()) return 0;
         while (skipDue > 0)
             if (!Skip()) return 0;
@@ -147,7 +147,7 @@ struct Source {
 
     // Before the start: keeps only the most recent sound.
     void KeepRecent() {
-        if (lost) return;
+        if (lost || !stream) return;
         const std::size_t kept = std::size_t{bytesPerSecond} * kKeptBeforeStartMs / 1000;
         const void* data = nullptr;
         std::size_t length = 0;
@@ -160,7 +160,7 @@ struct Source {
 
     // Forgets what the server delivered and has not been copied.
     void Discard() {
-        if (lost) return;
+        if (lost || !stream) return;
         const void* data = nullptr;
         std::size_t length = 0;
         while (pa_stream_peek(stream, &data, &length) == 0 && length > 0) pa_stream_drop(stream);
@@ -633,8 +633,10 @@ private:
             device.sourceCount = 2;
         }
         device.bytesPerSecond = format.nAvgBytesPerSec;
+        // Mixed sources stay on their devices: one that goes away is lost, not replaced by another.
+        const bool stay = device.sourceCount > 1;
         for (int i = 0; i < device.sourceCount; ++i) {
-            const MMRESULT result = Connect(device, i, names[i], format);
+            const MMRESULT result = Connect(device, i, names[i], format, stay);
             if (result != MMSYSERR_NOERROR) return result;
         }
         if (device.sourceCount > 1 || levels[0] != 100)
@@ -651,8 +653,9 @@ private:
         return MMSYSERR_NOERROR;
     }
 
-    // Creates the record stream of source `index` on `name` (null: the default input) (lock held).
-    static MMRESULT Connect(Device& device, int index, const char* name, const WAVEFORMATEX& format) {
+    // Creates the record stream of source `index` on `name` (null: the default input); `stay`: it
+    // ends with its source instead of moving to another (lock held).
+    static MMRESULT Connect(Device& device, int index, const char* name, const WAVEFORMATEX& format, bool stay) {
         SoundServerConnection& server = device.server;
         SoundServerConnection::SourceFacts facts = name ? server.SourceNamed(name) : server.DefaultSource();
         if (!facts.exists) return MMSYSERR_BADDEVICEID;
@@ -687,7 +690,7 @@ private:
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         // The interpolated stream time is the device's clock while capture runs.
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE);
+                                                    PA_STREAM_AUTO_TIMING_UPDATE | (stay ? PA_STREAM_DONT_MOVE : 0));
         if (pa_stream_connect_record(source.stream, name, &attr, flags) < 0) return MMSYSERR_ERROR;
         pa_stream* stream = source.stream;
         server.WaitFor([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });

@@ -1,8 +1,10 @@
 // The other source runs through a resampler whose rate equals the track's: only its compensation
-// moves. The error it steers is where the other's newest sound lies on the track's timeline
-// (frames produced plus those still inside the resampler) against the main's newest frame. The
-// error is smoothed over a second, since both sources deliver in fragments, and a
-// proportional-integral control turns it into the compensation; the integral settles on the drift.
+// moves. What it steers is how far the other's newest sound, as the resampler gives it out, lies
+// from the main's newest frame. Both begin at the start's instant, but their deliveries' latencies
+// differ: a line through the first two seconds of measurements gives that distance, which stands
+// for "aligned", and the drift, which the compensation takes at once. From then on the distance
+// from that line, smoothed over a second (both sources deliver in fragments), goes through a
+// proportional-integral control; the integral follows the drift.
 #include "platform/sound/source_mixer.h"
 
 extern "C" {
@@ -23,10 +25,11 @@ namespace platform {
 namespace {
 
 constexpr double kSmoothSeconds = 1.0;
+constexpr double kSettleSeconds = 2.0;
 constexpr double kControlSeconds = 0.1;
 constexpr double kKp = 1.5e-5;        // per frame of error
 constexpr double kKi = 2.5e-6;        // per frame-second of error
-constexpr double kMaxCorrection = 0.005;
+constexpr double kMaxCorrection = 0.002;  // clocks of sound devices differ far less
 constexpr std::int64_t kCompensationSeconds = 10;  // the distance each correction is spread over
 
 // Interleaved float frames, read from the front.
@@ -87,6 +90,10 @@ struct SourceMixer::State {
     std::int64_t controlledAt = 0;
     bool measured = false;
     bool fresh = false;  // deliveries since the last measurement
+    bool settled = false;
+    double settleTime = 0;
+    double fit[5] = {};   // time-weighted sums of 1, t, t², e, t·e over the first seconds
+    double baseline = 0;  // where the two lie apart when aligned
     double last = 0;     // the last measurement, and when it was taken (microseconds)
     std::int64_t measuredAt = 0;
     SourceMixer::Clock clock;
@@ -138,21 +145,47 @@ struct SourceMixer::State {
         const double now = static_cast<double>(otherOut - mainIn);
         const std::int64_t at = clock();
         // A source that comes late is waited for or given silence, not corrected for.
-        if (std::fabs(now) > static_cast<double>(rate) * kLateBoundMs / 1000) {
+        if (std::fabs(now - baseline) > static_cast<double>(rate) * kLateBoundMs / 1000) {
             measured = false;
             return;
         }
         // Each measurement holds until the next: weighted by its time, the fragments of both
         // sources average out whatever their phase against each other.
-        if (measured) {
-            const double held = static_cast<double>(at - measuredAt) / 1e6;
-            error += (last - error) * (1 - std::exp(-held / kSmoothSeconds));
-        } else {
-            error = now;
+        const double held = measured ? static_cast<double>(at - measuredAt) / 1e6 : 0;
+        if (!settled) {
+            Settle(held);
+        } else if (measured) {
+            error += (last - baseline - error) * (1 - std::exp(-held / kSmoothSeconds));
         }
         measured = true;
         last = now;
         measuredAt = at;
+        if (settled) Steer();
+    }
+
+    // The first seconds: a line through the measurements gives where the sources lie apart at the
+    // start (their deliveries' latencies differ; both begin at the start's instant) and the drift.
+    void Settle(double held) {
+        if (held > 0) {
+            const double t = settleTime;
+            fit[0] += held;
+            fit[1] += held * t;
+            fit[2] += held * t * t;
+            fit[3] += held * last;
+            fit[4] += held * t * last;
+            settleTime += held;
+        }
+        if (settleTime < kSettleSeconds) return;
+        const double det = fit[0] * fit[2] - fit[1] * fit[1];
+        const double slope = det > 0 ? (fit[0] * fit[4] - fit[1] * fit[3]) / det : 0;
+        baseline = det > 0 ? (fit[2] * fit[3] - fit[1] * fit[4]) / det : last;
+        error = slope * settleTime;
+        integral = std::clamp(slope / rate, -kMaxCorrection, kMaxCorrection) / kKi;
+        settled = true;
+        controlledAt = mainIn;
+    }
+
+    void Steer() {
         const auto step = static_cast<std::int64_t>(kControlSeconds * rate);
         if (mainIn - controlledAt < step) return;
         const double dt = static_cast<double>(mainIn - controlledAt) / rate;
@@ -269,7 +302,16 @@ void SourceMixer::PushOther(const char* data, std::size_t bytes) {
     s_->fresh = true;
 }
 
-void SourceMixer::LoseMain() { s_->mainLost = true; }
+void SourceMixer::LoseMain() {
+    s_->mainLost = true;
+    // The other keeps the pace the drift has set, without the last moment's correction.
+    if (s_->swr && s_->settled) {
+        s_->correction = std::clamp(kKi * s_->integral, -kMaxCorrection, kMaxCorrection);
+        const std::int64_t distance = kCompensationSeconds * s_->rate;
+        swr_set_compensation(s_->swr, static_cast<int>(std::llround(-s_->correction * static_cast<double>(distance))),
+                             static_cast<int>(distance));
+    }
+}
 
 void SourceMixer::LoseOther() {
     s_->otherLost = true;

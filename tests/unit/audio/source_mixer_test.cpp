@@ -161,10 +161,10 @@ TEST(SourceMixer, LostMainLeavesTheTrackToTheOther) {
     SimSource microphone{0, 0.0};
     SimSource other{100, 0.5};
     SourceMixer mixer(Mono16(), 100, 100, true);
-    const MixRun run = Simulate(microphone, other, 8, mixer, 0, 3.0);
+    const MixRun run = Simulate(microphone, other, 40, mixer, 0, 20.0);
     EXPECT_EQ(run.lateFrames, 0u);
     const std::vector<std::int64_t> pulses = Pulses(run.track, other.amplitude);
-    EXPECT_EQ(pulses.size(), 7u);  // 1.25 ... 7.25 s, on past the loss at 3 s
+    EXPECT_EQ(pulses.size(), 39u);  // 1.25 ... 39.25 s, on past the loss at 20 s
     for (std::int64_t at : pulses) {
         const double heard = at / static_cast<double>(kRate) - 0.25;
         EXPECT_NEAR(heard, std::round(heard) + 0.0005, 0.002);
