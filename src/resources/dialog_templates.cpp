@@ -96,8 +96,8 @@ const DialogTemplate kAudioPage{
     IDD_AUDIO_PAGE, 357, 135, platform::kChild, nullptr, kFont, 8,
     {
         {1072, K::GroupBox, "Audio Setting", 0, 0, 351, 135},
-        {1018, K::CheckBox, "Record Audio", 12, 14, 70, 10},
-        {1073, K::Static, "Sound from:", 90, 15, 44, 8},
+        {1018, K::CheckBox, "Record Audio", 12, 14, 66, 10},
+        {1073, K::Static, "Sound from:", 82, 15, 54, 8},
         {1026, K::DropList, "", 136, 12, 202, 100},
         {1058, K::GroupBox, "Audio Quality:", 8, 30, 336, 36},
         {1025, K::DropList, "", 16, 44, 180, 100},
@@ -108,11 +108,11 @@ const DialogTemplate kAudioPage{
         {1012, K::ReadOnlyEdit, "", 16, 106, 188, 13, platform::kBorder},
         {1015, K::PushButton, "Choose  Compressed Format", 212, 85, 126, 14},
         {1074, K::Static, "Mic %", 212, 108, 22, 8},
-        {1028, K::Edit, "", 234, 106, 20, 13, platform::kBorder},
-        {1029, K::Spin, "", 254, 106, 11, 13},
-        {1075, K::Static, "Computer %", 268, 108, 40, 8},
-        {1030, K::Edit, "", 307, 106, 20, 13, platform::kBorder},
-        {1031, K::Spin, "", 327, 106, 11, 13},
+        {1028, K::Edit, "", 234, 106, 18, 13, platform::kBorder},
+        {1029, K::Spin, "", 252, 106, 10, 13},
+        {1075, K::Static, "Computer %", 266, 108, 44, 8},
+        {1030, K::Edit, "", 310, 106, 18, 13, platform::kBorder},
+        {1031, K::Spin, "", 328, 106, 10, 13},
     }};
 
 const DialogTemplate kOutputPage{

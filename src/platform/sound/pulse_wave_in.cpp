@@ -1,5 +1,6 @@
-// Wave-in over the sound server: one record stream on the default source per open device, read
-// on the device's own thread (a threaded main loop). The stream runs from the open on; until the
+// Wave-in over the sound server: one record stream per source of an open device (the default
+// source unless another is chosen; two mixed by a SourceMixer), read on the device's own thread
+// (a threaded main loop). Each stream places the start for itself. The stream runs from the open on; until the
 // start only its most recent half second is kept. A start asks the server for the stream's timing
 // and places the instant of the start in the delivered sound: what was captured before it is left
 // out, and time the server never delivered (a monitor source hands a new stream nothing of what

@@ -1,5 +1,6 @@
 #pragma once
-// Wave-in: sound capture from the default capture device into caller-owned buffers.
+// Wave-in: sound capture from the default capture device (or the sources chosen with
+// waveInOpenSources: the computer's sound, both mixed, a named input) into caller-owned buffers.
 //
 // A caller opens the device with a PCM format and a callback window, prepares buffer headers,
 // adds them to the device queue and starts capture. The device's own thread fills the buffer at
@@ -11,8 +12,9 @@
 // instant of the start: what the server holds from before it is left out, and time the server did
 // not capture (a monitor source delivers nothing for what its sink had already played ahead
 // before the device was opened) is filled with silence; waveInGetStartInfo tells how much.
-// A device whose sound server or source goes away hands back every queued buffer with what it
-// holds, as a reset does, and from then on fails waveInAddBuffer and waveInStart with
+// A device of two mixed sources that loses one of them goes on with the other (the lost one is
+// silence; waveInTakeSourceNews names it). A device whose sound server or every source goes away
+// hands back every queued buffer with what it holds, as a reset does, and from then on fails waveInAddBuffer and waveInStart with
 // MMSYSERR_NODRIVER and has no clock; unprepare, reset, stop and close still work on it.
 //
 // Thread contract: every call may come from any thread; calls on one handle are serialised by the

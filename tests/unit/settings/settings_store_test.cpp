@@ -246,6 +246,10 @@ TEST(SettingsTable, EveryKeyIsReadIntoItsOwnMemberAndWrittenBackUnderItsOwnName)
     settings::SaveSettings(s, copy, &compressed);
     settings::SaveGlobalOptions(s, copy);
     n = 1000;
+    // The format fields are numbered after the last integer of the audio section.
+    std::string lastAudioKey;
+    for (const settings::IntSetting& e : settings::kIntSettings)
+        if (std::string(e.section) == settings::kAudioSection) lastAudioKey = e.key;
     for (const settings::IntSetting& e : settings::kIntSettings) {
         const bool flag = e.kind == settings::ValueKind::Flag;
         const int expected = flag ? 1 : ++n;
@@ -256,7 +260,7 @@ TEST(SettingsTable, EveryKeyIsReadIntoItsOwnMemberAndWrittenBackUnderItsOwnName)
             EXPECT_EQ(s.*e.member, e.def) << e.key << " is left to the Options dialog";
         }
         EXPECT_EQ(Value(copy, e.section, e.key), std::to_string(loaded ? expected : e.def)) << e.key;
-        if (std::string(e.key) == "Audio_samples_per_seconds")
+        if (e.key == lastAudioKey)
             for (const settings::FormatSetting& f : settings::kFormatSettings) {
                 ++n;
                 EXPECT_EQ(f.get(compressed), n) << f.key;
