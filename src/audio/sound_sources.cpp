@@ -41,15 +41,14 @@ std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundI
 }
 
 int FindSoundFrom(const std::vector<SoundFromChoice>& choices, const settings::RecordSettings& s) {
+    using Kind = platform::SoundSources::Kind;
     const platform::SoundSources sources = SoundSourcesOf(s);
-    const std::int32_t code = sources.kind == platform::SoundSources::Kind::Input ? settings::kSoundFromInput
-                              : s.SoundFrom == settings::kSoundFromInput          ? settings::kSoundFromMicrophone
-                              : std::clamp<std::int32_t>(s.SoundFrom, 0, 2) == s.SoundFrom
-                                  ? s.SoundFrom
-                                  : settings::kSoundFromMicrophone;
+    const std::int32_t code = sources.kind == Kind::ComputerSound ? settings::kSoundFromComputer
+                              : sources.kind == Kind::Both        ? settings::kSoundFromBoth
+                              : sources.kind == Kind::Input       ? settings::kSoundFromInput
+                                                                  : settings::kSoundFromMicrophone;
     for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i].code == code && (code != settings::kSoundFromInput || choices[i].input == sources.input))
-            return static_cast<int>(i);
+        if (choices[i].code == code && choices[i].input == sources.input) return static_cast<int>(i);
     return -1;
 }
 

@@ -425,3 +425,46 @@ TEST_F(AudioPageTest, AChosenInputThatIsGoneStaysChosenByItsNameAndLevelsOutOfRa
 }
 
 }  // namespace
+
+namespace {
+
+// Config.ini as found, hand-edited or not, as the wave-in device takes it.
+TEST(SoundSourcesOf, UnknownChoicesAreTheDefaultInputAndLevelsStayWithinRange) {
+    using Kind = platform::SoundSources::Kind;
+    struct Case {
+        std::int32_t soundFrom;
+        const char* input;
+        std::int32_t microphone, computer;
+        Kind kind;
+        const char* expectedInput;
+        int expectedMicrophone, expectedComputer;
+    } cases[] = {
+        {settings::kSoundFromMicrophone, "", 100, 100, Kind::DefaultInput, "", 100, 100},
+        {settings::kSoundFromComputer, "", 50, 150, Kind::ComputerSound, "", 50, 150},
+        {settings::kSoundFromBoth, "x", -20, 900, Kind::Both, "", 0, 200},
+        {settings::kSoundFromInput, "alsa_input.usb", 100, 100, Kind::Input, "alsa_input.usb", 100, 100},
+        {settings::kSoundFromInput, "", 100, 100, Kind::DefaultInput, "", 100, 100},  // no name
+        {7, "", 100, 100, Kind::DefaultInput, "", 100, 100},
+        {-1, "", 100, 100, Kind::DefaultInput, "", 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.soundFrom << " " << c.input);
+        settings::RecordSettings s;
+        s.SoundFrom = c.soundFrom;
+        s.SoundInput = c.input;
+        s.MicrophoneLevel = c.microphone;
+        s.ComputerSoundLevel = c.computer;
+        const platform::SoundSources sources = audio::SoundSourcesOf(s);
+        EXPECT_EQ(sources.kind, c.kind);
+        EXPECT_EQ(sources.input, c.expectedInput);
+        EXPECT_EQ(sources.microphoneLevel, c.expectedMicrophone);
+        EXPECT_EQ(sources.computerLevel, c.expectedComputer);
+        const auto choices = audio::SoundFromChoices({});
+        EXPECT_EQ(audio::SoundFromName(s, choices), c.kind == Kind::Input ? std::string(c.input)
+                                                   : c.kind == Kind::ComputerSound ? "Computer sound"
+                                                   : c.kind == Kind::Both          ? "Microphone and computer sound"
+                                                                                   : "Microphone");
+    }
+}
+
+}  // namespace
