@@ -108,9 +108,9 @@ const DialogTemplate kAudioPage{
         {1012, K::ReadOnlyEdit, "", 16, 106, 188, 13, platform::kBorder},
         {1015, K::PushButton, "Choose  Compressed Format", 212, 85, 126, 14},
         {1074, K::Static, "Mic %", 212, 108, 22, 8},
-        {1028, K::Edit, "", 234, 106, 18, 13, platform::kBorder},
-        {1029, K::Spin, "", 252, 106, 10, 13},
-        {1075, K::Static, "Computer %", 266, 108, 44, 8},
+        {1028, K::Edit, "", 234, 106, 17, 13, platform::kBorder},
+        {1029, K::Spin, "", 251, 106, 10, 13},
+        {1075, K::Static, "Computer %", 263, 108, 47, 8},
         {1030, K::Edit, "", 310, 106, 18, 13, platform::kBorder},
         {1031, K::Spin, "", 328, 106, 10, 13},
     }};

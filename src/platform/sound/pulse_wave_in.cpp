@@ -187,6 +187,7 @@ struct Device {
     std::deque<WAVEHDR*> queue;
     std::vector<char> scratch;
     WaveInSourceNews news;
+    std::uint64_t lateFrames = 0;  // of the other source, given as silence, not yet logged
 
     ~Device() {
         server.Lock();
@@ -231,11 +232,18 @@ struct Device {
                     mixer->PushOther(scratch.data(), n);
             }
         }
-        if (const std::uint64_t late = mixer->TakeLateFrames(); late > 0 && sourceCount > 1) {
-            const std::uint32_t frameRate = std::max<std::uint32_t>(1, bytesPerSecond / sources[0].blockAlign);
-            news.logLines.push_back(sources[1].description + " came late: " +
-                                    std::to_string(late * 1000 / frameRate) + " ms of its sound are silence");
-        }
+        const std::uint64_t late = mixer->TakeLateFrames();
+        lateFrames += late;
+        if (late == 0) ReportLate();
+    }
+
+    // One line for each stretch the other source came late (lock held).
+    void ReportLate() {
+        if (lateFrames == 0 || sourceCount < 2) return;
+        const std::uint32_t frameRate = std::max<std::uint32_t>(1, bytesPerSecond / sources[0].blockAlign);
+        news.logLines.push_back(sources[1].description + " came late: " +
+                                std::to_string(lateFrames * 1000 / frameRate) + " ms of its sound are silence");
+        lateFrames = 0;
     }
 
     // One source's stream failed while the server stays: the other goes on (lock held).
@@ -453,6 +461,7 @@ public:
     MMRESULT waveInTakeSourceNews(HWAVEIN handle, WaveInSourceNews* news) override {
         if (!news) return MMSYSERR_INVALPARAM;
         return WithDevice(handle, [&](Device& device) -> MMRESULT {
+            if (!device.started) device.ReportLate();
             news->logLines = std::move(device.news.logLines);
             device.news.logLines.clear();
             news->lostSources = device.news.lostSources;
