@@ -2,8 +2,11 @@
 // (a flash and a beep every 2 s) for the given number of seconds (default 600), saved in the given
 // format (VideoType as in Config.ini, default AVI); the saved file is decoded with ffmpeg and every flash is paired with its beep. Prints the offset at the start
 // (mean of the first five pairs), at the end (mean of the last five) and the drift per minute
-// (slope of a straight line through all offsets). Run inside scripts/session.
-//   build/bench/av_sync [SECONDS [VIDEO_TYPE]]
+// (slope of a straight line through all offsets). SOUND_FROM is the Audio page's "Sound from"
+// (SoundFrom in Config.ini, default 0, the microphone); with 2 (microphone and computer sound) the
+// beeps are the computer's sound and a silent microphone (the monitor of a second null sink) is
+// made the default input for the run. Run inside scripts/session.
+//   build/bench/av_sync [SECONDS [VIDEO_TYPE [SOUND_FROM]]]
 #include "support/av_sync.h"
 
 #include <cstdint>
@@ -18,7 +21,25 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/rz-av-sync-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const std::int32_t videoType = argc > 2 ? std::atoi(argv[2]) : settings::kVideoAvi;
-    testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(std::string(folder) + "/", seconds, 0, 0, videoType);
+    const std::int32_t soundFrom = argc > 3 ? std::atoi(argv[3]) : settings::kSoundFromMicrophone;
+    int microphoneModule = 0;
+    if (soundFrom == settings::kSoundFromBoth) {
+        if (FILE* p = popen("pactl load-module module-null-sink sink_name=rz_bench_mic", "r")) {
+            if (std::fscanf(p, "%d", &microphoneModule) != 1) microphoneModule = 0;
+            pclose(p);
+        }
+        if (microphoneModule <= 0 || std::system("pactl set-default-source rz_bench_mic.monitor") != 0) {
+            std::printf("the silent microphone could not be made\n");
+            return 1;
+        }
+    }
+    testsupport::FlashBeepRun run =
+        testsupport::RecordFlashBeep(std::string(folder) + "/", seconds, 0, 0, videoType, soundFrom);
+    if (microphoneModule > 0) {
+        const std::string unload = "pactl set-default-source rz_null.monitor && pactl unload-module " +
+                                   std::to_string(microphoneModule);
+        if (std::system(unload.c_str()) != 0) std::printf("the silent microphone could not be removed\n");
+    }
     if (run.output.empty()) {
         std::printf("no saved recording\n%s\n", run.log.c_str());
         return 1;
@@ -33,8 +54,9 @@ int main(int argc, char** argv) {
     auto first = testsupport::Fit({pairs.begin(), pairs.begin() + edge});
     auto last = testsupport::Fit({pairs.end() - edge, pairs.end()});
     auto all = testsupport::Fit(pairs);
-    std::printf("%s, recording of %d s at 30 fps: %zu flashes paired with beeps (%zu drawn late, left out)\n",
-                std::filesystem::path(run.output).extension().c_str(), seconds,
+    std::printf("%s, sound from %d, recording of %d s at 30 fps: %zu flashes paired with beeps (%zu drawn late, "
+                "left out)\n",
+                std::filesystem::path(run.output).extension().c_str(), soundFrom, seconds,
                 pairs.size(), run.lateFlashes.size());
     std::printf("offset at the start: %+.1f ms\n", first.mean * 1000);
     std::printf("offset at the end:   %+.1f ms\n", last.mean * 1000);

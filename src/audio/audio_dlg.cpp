@@ -7,10 +7,12 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/up_down_ctrl.h"
 #include "resources/resource_ids.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +25,16 @@ namespace {
 constexpr const char* kNoneAvailable = "None Available";
 constexpr const char* kChooserTitle = "Audio Compression Format";
 constexpr int kAudioControls[] = {CAudioDlg::kChooseFormat, CAudioDlg::kVolumeControl,
-                                  CAudioDlg::kQualityList, CAudioDlg::kTagName, CAudioDlg::kDetails};
+                                  CAudioDlg::kQualityList, CAudioDlg::kTagName, CAudioDlg::kDetails,
+                                  CAudioDlg::kSoundFrom};
+struct LevelBox {
+    int edit, spin, label;
+    std::int32_t settings::RecordSettings::*level;
+};
+constexpr LevelBox kLevelBoxes[] = {
+    {CAudioDlg::kMicrophoneLevel, 1029, 1074, &settings::RecordSettings::MicrophoneLevel},
+    {CAudioDlg::kComputerLevel, 1031, 1075, &settings::RecordSettings::ComputerSoundLevel},
+};
 
 struct Caption {
     int id;
@@ -59,7 +70,9 @@ CAudioDlg::CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Se
     }
     if (!services_.launcher.exists) services_.launcher = SystemLauncher();
     qualities_ = qobject_cast<QComboBox*>(Control(kQualityList));
+    soundFrom_ = qobject_cast<QComboBox*>(Control(kSoundFrom));
 
+    InitSoundFrom();
     OnInitDialog();
     // Connected after initialisation: only the user's changes run the handlers.
     if (auto* box = qobject_cast<QAbstractButton*>(Control(kRecordAudio)))
@@ -69,6 +82,67 @@ CAudioDlg::CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Se
         connect(b, &QAbstractButton::clicked, this, &CAudioDlg::OnChooseFormat);
     if (auto* b = qobject_cast<QAbstractButton*>(Control(kVolumeControl)))
         connect(b, &QAbstractButton::clicked, this, &CAudioDlg::OnVolumeControl);
+    if (soundFrom_) connect(soundFrom_, &QComboBox::activated, this, &CAudioDlg::OnSoundFromChanged);
+    for (const LevelBox& box : kLevelBoxes)
+        if (auto* edit = qobject_cast<QLineEdit*>(Control(box.edit)))
+            connect(edit, &QLineEdit::textChanged, this, [this, id = box.edit] { OnLevelEdited(id); });
+}
+
+void CAudioDlg::InitSoundFrom() {
+    choices_ = SoundFromChoices(services_.waveIn->waveInListInputs());
+    int row = FindSoundFrom(choices_, settings_);
+    if (row < 0) {
+        // An input that is not there now stays chosen, named by its server name.
+        choices_.push_back({settings::kSoundFromInput, settings_.SoundInput, settings_.SoundInput});
+        row = static_cast<int>(choices_.size()) - 1;
+    }
+    if (soundFrom_) {
+        const QSignalBlocker quiet(soundFrom_);
+        for (const SoundFromChoice& choice : choices_) soundFrom_->addItem(QString::fromStdString(choice.text));
+        soundFrom_->setCurrentIndex(row);
+    }
+    for (const LevelBox& box : kLevelBoxes) {
+        auto* edit = qobject_cast<QLineEdit*>(Control(box.edit));
+        if (auto* spin = qobject_cast<platform::UpDownCtrl*>(Control(box.spin))) {
+            spin->SetBuddy(edit);
+            spin->SetRange(0, 200);
+        }
+        settings_.*box.level = std::clamp<std::int32_t>(settings_.*box.level, 0, 200);
+        if (edit) edit->setText(QString::number(settings_.*box.level));
+    }
+}
+
+// A level applies to the sources of the choice: the microphone's to the default or named input.
+void CAudioDlg::EnableLevels() {
+    const std::int32_t from = settings_.SoundFrom;
+    const bool on = settings_.RecordAudio != 0;
+    const bool microphone = from != settings::kSoundFromComputer;
+    const bool computer = from == settings::kSoundFromComputer || from == settings::kSoundFromBoth;
+    for (const LevelBox& box : kLevelBoxes) {
+        const bool used = on && (box.level == &settings::RecordSettings::MicrophoneLevel ? microphone : computer);
+        for (int id : {box.edit, box.spin, box.label})
+            if (QWidget* w = Control(id)) w->setEnabled(used);
+    }
+}
+
+void CAudioDlg::OnSoundFromChanged() {
+    const int row = soundFrom_ ? soundFrom_->currentIndex() : -1;
+    if (row < 0 || row >= static_cast<int>(choices_.size())) return;
+    const SoundFromChoice& choice = choices_[static_cast<std::size_t>(row)];
+    settings_.SoundFrom = choice.code;
+    settings_.SoundInput = choice.input;
+    EnableLevels();
+    ShowCompressedFormat();
+}
+
+void CAudioDlg::OnLevelEdited(int id) {
+    for (const LevelBox& box : kLevelBoxes) {
+        if (box.edit != id) continue;
+        auto* edit = qobject_cast<QLineEdit*>(Control(id));
+        bool number = false;
+        const int value = edit ? edit->text().toInt(&number) : 0;
+        if (number) settings_.*box.level = std::clamp(value, 0, 200);
+    }
 }
 
 CAudioDlg::~CAudioDlg() = default;
@@ -145,6 +219,8 @@ void CAudioDlg::SetCaptions() {
 void CAudioDlg::EnableAudioControls(bool on) {
     for (int id : kAudioControls)
         if (QWidget* w = Control(id)) w->setEnabled(on);
+    if (QWidget* label = Control(1073)) label->setEnabled(on);
+    EnableLevels();
 }
 
 void CAudioDlg::QueryQualities() {
@@ -217,7 +293,7 @@ void CAudioDlg::ShowCompressedFormat() {
     if (!DescribeFormat(*PageCompressedFormat(), tag, details)) return;
     platform::SetDlgItemText(this, kTagName, tag.c_str());
     platform::SetDlgItemText(this, kDetails, details.c_str());
-    SetSoundLine(GetText("StatusInfo", "RecordAudio") + tag);
+    SetSoundLine(GetText("StatusInfo", "RecordAudio") + tag + ", " + SoundFromName(settings_, choices_));
 }
 
 void CAudioDlg::ApplyAudioPage() {

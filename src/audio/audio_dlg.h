@@ -3,9 +3,12 @@
 // list offers the PCM qualities the capture device reports; the compressed format used when
 // sound and video are joined is shown and chosen here. The page edits a working copy of the
 // formats and commits it into the settings and the process's compressed format after every
-// successful change. It keeps the main window's sound line up to date.
+// successful change. "Sound from" chooses the microphone, the computer's sound, both mixed, or an
+// input the sound server lists, each source with its level. It keeps the main window's sound line
+// up to date.
 // Thread contract: user-interface thread only.
 #include "audio/compressed_format.h"
+#include "audio/sound_sources.h"
 #include "audio/volume_control.h"
 #include "platform/core/wave_format.h"
 #include "platform/media/acm.h"
@@ -47,6 +50,9 @@ public:
     static constexpr int kDetails = 1012;
     static constexpr int kChooseFormat = 1015;
     static constexpr int kUnusedList = 1024;
+    static constexpr int kSoundFrom = 1026;
+    static constexpr int kMicrophoneLevel = 1028;
+    static constexpr int kComputerLevel = 1030;
 
     using Services = AudioPageServices;
 
@@ -60,6 +66,11 @@ public:
     void OnQualityChanged();
     void OnChooseFormat();
     void OnVolumeControl();
+    void OnSoundFromChanged();
+    void OnLevelEdited(int id);
+
+    // The rows of the "Sound from" list.
+    const std::vector<SoundFromChoice>& SoundFromRows() const { return choices_; }
 
     // The working copy.
     const platform::WAVEFORMATEX* PageCompressedFormat() const;
@@ -82,6 +93,8 @@ private:
     void ShowCompressedFormat();
     void ApplyAudioPage();
     void SetSoundLine(const std::string& text);
+    void InitSoundFrom();
+    void EnableLevels();
 
     settings::RecordSettings& settings_;
     QWidget* mainWindow_;
@@ -94,6 +107,8 @@ private:
     std::uint32_t pageSize_ = 0;
     std::int32_t pageHave_ = 1;
     std::vector<std::uint32_t> qualityBits_;
+    QComboBox* soundFrom_ = nullptr;
+    std::vector<SoundFromChoice> choices_;
 };
 
 }  // namespace audio

@@ -28,6 +28,9 @@ public:
     // Milliseconds of the last recording's sound that were missing because the sound server was
     // lost, filled with silence; read after StopAudioRecording.
     virtual std::uint32_t MissingMs() const { return 0; }
+    // The sources (their descriptions, joined by ", ") that were lost during the last recording
+    // while the others went on; read after StopAudioRecording.
+    virtual std::string LostSources() const { return {}; }
     // Completes the WAVE file (if one exists) and clears the reference.
     virtual void DestroySoundFile() = 0;
     // Full path of the sound file of this recording (empty when none was made).

@@ -1,6 +1,7 @@
 #include "audio/wave_in_capture.h"
 
 #include "audio/sound_formats.h"
+#include "audio/sound_sources.h"
 #include "audio/temp_wav_path.h"
 #include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
@@ -61,6 +62,11 @@ CWaveInCapture::~CWaveInCapture() {
 void CWaveInCapture::OpenSoundFile() {
     m_WaveIn = 0;
     BuildCaptureFormat(m_Settings);
+    m_Sources = SoundSourcesOf(m_Settings);
+    {
+        std::lock_guard lock(m_NewsMutex);
+        m_LostSources.clear();
+    }
     m_QueuedBuffers = 0;
     m_SamplesPerBuffer = kSamplesPerBuffer;
     m_Stopping = 0;
@@ -118,8 +124,7 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
 
 int CWaveInCapture::Start() {
     HWAVEIN device = 0;
-    MMRESULT result = m_WaveInApi.waveInOpen(&device, WAVE_MAPPER, &CaptureFormat, m_Owner, 0,
-                                             CALLBACK_WINDOW);
+    MMRESULT result = m_WaveInApi.waveInOpenSources(&device, m_Sources, &CaptureFormat, m_Owner, CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {
         WriteLogLine("Error in waveInOpen()");
         ReportWaveInError(result, "Error in StartAudioRecording()");
@@ -158,6 +163,7 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
         ReportWaveInError(result, "in OnWIM_DATA()");
         return 0;
     }
+    TakeSourceNews(device);
     if (m_Running && m_Running->load() && !m_Stopping) {
         ReportStart(device);
         bool gap = false;
@@ -254,7 +260,7 @@ void CWaveInCapture::Reconnect() {
         if (m_QueuedBuffers != 0) continue;  // the lost device has not handed back everything yet
         lock.unlock();
         HWAVEIN fresh = 0;
-        MMRESULT result = m_WaveInApi.waveInOpen(&fresh, WAVE_MAPPER, &CaptureFormat, m_Owner, 0, CALLBACK_WINDOW);
+        MMRESULT result = m_WaveInApi.waveInOpenSources(&fresh, m_Sources, &CaptureFormat, m_Owner, CALLBACK_WINDOW);
         lock.lock();
         if (result != MMSYSERR_NOERROR) {
             if (!failureLogged) WriteLogLine("The sound server is not back yet: trying again every second");
@@ -394,6 +400,30 @@ void CWaveInCapture::ReportStart(HWAVEIN device) {
     WriteLogLine(line);
 }
 
+void CWaveInCapture::TakeSourceNews(HWAVEIN device) {
+    WaveInSourceNews news;
+    if (device == 0 || m_WaveInApi.waveInTakeSourceNews(device, &news) != MMSYSERR_NOERROR) return;
+    for (const std::string& line : news.logLines) WriteLogLine(line.c_str());
+    if (news.lostSources.empty()) return;
+    std::lock_guard lock(m_NewsMutex);
+    // A device opened again after the server came back starts a list of its own.
+    for (std::size_t at = 0; at <= news.lostSources.size();) {
+        std::size_t end = news.lostSources.find(", ", at);
+        if (end == std::string::npos) end = news.lostSources.size();
+        const std::string name = news.lostSources.substr(at, end - at);
+        if (!name.empty() && ("\n" + m_LostSources + "\n").find("\n" + name + "\n") == std::string::npos)
+            m_LostSources += (m_LostSources.empty() ? "" : "\n") + name;
+        at = end + 2;
+    }
+}
+
+std::string CWaveInCapture::LostSources() const {
+    std::lock_guard lock(m_NewsMutex);
+    std::string joined = m_LostSources;
+    for (std::size_t at; (at = joined.find('\n')) != std::string::npos;) joined.replace(at, 1, ", ");
+    return joined;
+}
+
 void CWaveInCapture::RetireBuffer(WAVEHDR* header) {
     delete[] header->lpData;
     delete header;
@@ -449,6 +479,7 @@ void CWaveInCapture::StopCapture(bool waitForBuffers) {
     result = m_WaveInApi.waveInStop(device);
     if (result != MMSYSERR_NOERROR)
         ReportWaveInError(result, "Error in StopAudioRecording() (WaveinStop)");
+    TakeSourceNews(device);
     result = m_WaveInApi.waveInClose(device);
     if (result != MMSYSERR_NOERROR)
         ReportWaveInError(result, "Error in StopAudioRecording() (WaveinClose)");

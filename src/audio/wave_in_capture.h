@@ -85,6 +85,7 @@ public:
     bool ClockMs(std::uint32_t* msSinceStart) override;
     void StopAudioRecording() override;
     std::uint32_t MissingMs() const override;
+    std::string LostSources() const override;
     void DestroySoundFile() override { ReleaseSoundFile(); }
     std::string SoundFilePath() const override { return m_TempWavPath; }
 
@@ -136,6 +137,8 @@ private:
     void ReportStart(platform::HWAVEIN device);
     std::uint64_t FramesAt(std::uint32_t ms) const;
     void ReportWaveInError(platform::MMRESULT code, const char* context);
+    // Logs what the device has to tell about its sources and notes the ones it lost.
+    void TakeSourceNews(platform::HWAVEIN device);
     void RetireBuffer(platform::WAVEHDR* header);
     void ReleaseSoundFile();
 
@@ -154,6 +157,9 @@ private:
     std::atomic<std::int32_t> m_QueuedBuffers{0};
     std::uint32_t m_SamplesPerBuffer = kSamplesPerBuffer;
     std::string m_TempWavPath;
+    platform::SoundSources m_Sources;  // the settings' choice when the sound file was opened
+    mutable std::mutex m_NewsMutex;
+    std::string m_LostSources;  // descriptions of the sources lost, one a line
 
     // Sample frames handed back since the start (user-interface thread), and the stretches of
     // them a pause leaves out, [from, to), the last one open until resumed.

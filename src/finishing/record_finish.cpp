@@ -198,6 +198,7 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     convert.playVideo = host_.Settings().PlayVideo;
     convert.recordedSeconds = rec.RecordedSeconds;
     convert.soundMissingMs = rec.SoundMissingMs;
+    convert.soundLostSources = rec.SoundLostSources;
     convert.shellOpen = services_.shellOpen;
     convert.launcher = services_.launcher;
     convert.converting = &host_.Converting();
@@ -264,7 +265,7 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
                                                   1, 1, context);
     switch (result) {
         case kMergeJoined:
-            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, rec.SoundMissingMs);
+            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, rec.SoundMissingMs, rec.SoundLostSources);
             WriteLogLine("Merge_Video_And_Sound_File Successful!");
             DeleteFileQuietly(tempAvi);
             DeleteFileQuietly(tempWav);

@@ -22,16 +22,23 @@ std::string SoundMissingText(std::uint32_t ms) {
 
 }  // namespace
 
-std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs) {
+std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs,
+                          const std::string& lostSources) {
     std::string text = std::string(GetText("MsgBox", autoSave ? "AutoSaveFile" : "SaveFile")) + path +
                        GetText("MsgBox", "SaveSuccess");
     if (soundMissingMs > 0) text += "\n" + SoundMissingText(soundMissingMs);
+    if (!lostSources.empty()) {
+        std::string lost = GetText("MsgBox", "SoundSourceLost");
+        const std::size_t at = lost.find("%1");
+        if (at != std::string::npos) lost.replace(at, 2, lostSources);
+        text += "\n" + lost;
+    }
     return text;
 }
 
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
-                          std::uint32_t soundMissingMs) {
-    platform::MessageBox(mainWindow, SavedFileText(autoSave, path, soundMissingMs), kApplicationName,
+                          std::uint32_t soundMissingMs, const std::string& lostSources) {
+    platform::MessageBox(mainWindow, SavedFileText(autoSave, path, soundMissingMs, lostSources), kApplicationName,
                          platform::MB_OK);
 }
 

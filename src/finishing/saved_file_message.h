@@ -11,8 +11,9 @@
 
 namespace finishing {
 
-std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs = 0);
+std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs = 0,
+                          const std::string& lostSources = {});
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
-                          std::uint32_t soundMissingMs = 0);
+                          std::uint32_t soundMissingMs = 0, const std::string& lostSources = {});
 
 }  // namespace finishing

@@ -51,6 +51,7 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
     finished.RecordMode = job.RecordMode;
     finished.RecordedSeconds = job.RecordedSeconds;
     finished.SoundMissingMs = job.SoundMissingMs;
+    finished.SoundLostSources = job.SoundLostSources;
     return finished;
 }
 

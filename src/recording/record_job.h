@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace recording {
 
@@ -59,6 +60,8 @@ struct RecordJob {
     // Milliseconds of sound missing because the sound server was lost, filled with silence;
     // written by the recording thread before its final message.
     std::uint32_t SoundMissingMs = 0;
+    // The sound sources lost while the others went on (joined by ", "); the same writer.
+    std::string SoundLostSources;
     // A recording thread has been started and has not yet posted its final message.
     std::atomic<std::int32_t> ThreadActive{0};
 };

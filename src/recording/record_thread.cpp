@@ -225,9 +225,11 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
     job.SoundMissingMs = 0;
+    job.SoundLostSources.clear();
     if (soundStarted) {
         env.sound->StopAudioRecording();
         job.SoundMissingMs = env.sound->MissingMs();
+        job.SoundLostSources = env.sound->LostSources();
         env.sound->DestroySoundFile();
     }
     if (compressed) avi.StreamRelease(compressed);

@@ -96,7 +96,9 @@ const DialogTemplate kAudioPage{
     IDD_AUDIO_PAGE, 357, 135, platform::kChild, nullptr, kFont, 8,
     {
         {1072, K::GroupBox, "Audio Setting", 0, 0, 351, 135},
-        {1018, K::CheckBox, "Record Audio", 12, 14, 120, 10},
+        {1018, K::CheckBox, "Record Audio", 12, 14, 66, 10},
+        {1073, K::Static, "Sound from:", 82, 15, 54, 8},
+        {1026, K::DropList, "", 136, 12, 202, 100},
         {1058, K::GroupBox, "Audio Quality:", 8, 30, 336, 36},
         {1025, K::DropList, "", 16, 44, 180, 100},
         {1024, K::DropList, "", 200, 44, 30, 60},
@@ -104,7 +106,13 @@ const DialogTemplate kAudioPage{
         {1059, K::GroupBox, "Audio Compressed Format:", 8, 72, 336, 58},
         {1011, K::ReadOnlyEdit, "", 16, 86, 188, 13, platform::kBorder},
         {1012, K::ReadOnlyEdit, "", 16, 106, 188, 13, platform::kBorder},
-        {1015, K::PushButton, "Choose  Compressed Format", 212, 95, 126, 14},
+        {1015, K::PushButton, "Choose  Compressed Format", 212, 85, 126, 14},
+        {1074, K::Static, "Mic %", 212, 108, 22, 8},
+        {1028, K::Edit, "", 234, 106, 17, 13, platform::kBorder},
+        {1029, K::Spin, "", 251, 106, 10, 13},
+        {1075, K::Static, "Computer %", 263, 108, 47, 8},
+        {1030, K::Edit, "", 310, 106, 18, 13, platform::kBorder},
+        {1031, K::Spin, "", 328, 106, 10, 13},
     }};
 
 const DialogTemplate kOutputPage{

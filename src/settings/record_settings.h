@@ -17,6 +17,14 @@ enum VideoTypeCode : std::int32_t {
     kVideoSwf = 106,
 };
 
+// Sound sources.
+enum SoundFromCode : std::int32_t {
+    kSoundFromMicrophone = 0,  // the default input
+    kSoundFromComputer = 1,    // the monitor of the default output
+    kSoundFromBoth = 2,        // microphone and computer sound mixed
+    kSoundFromInput = 3,       // the input named by SoundInput
+};
+
 // Every member starts at its default of the settings table (settings_table.h); the area
 // starts empty until LoadSettings gives it the main window's rectangle.
 struct RecordSettings {
@@ -34,6 +42,10 @@ struct RecordSettings {
     // [Audio Settings]; the compressed format fields live in the audio code's format record.
     std::int32_t RecordAudio, WaveInSelected, Audio_bits_per_sample, Audio_num_channels,
         Audio_samples_per_seconds;
+    // Where the sound comes from (a SoundFromCode), the input named by SoundInput for
+    // kSoundFromInput, and the level of each source in percent (0-200).
+    std::int32_t SoundFrom, MicrophoneLevel, ComputerSoundLevel;
+    std::string SoundInput;
     // [Global Options]
     std::int32_t StartMinimize, PlayVideo, TrayIcon, MiniTray, CloseTray;
     std::int32_t StartCtrl, StartAlt, StartShift, StartHotkey, uHotkeyMaskStart;

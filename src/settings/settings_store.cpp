@@ -57,6 +57,7 @@ void LoadSettings(RecordSettings& s, const std::string& iniPath, const platform:
     for (const IntSetting& setting : kIntSettings)
         if (setting.reader != Reader::Options) Read(ini, setting, DefaultFor(setting, window), s);
     s.AutoSaveDir = ini.GetString(kOutputSection, "AutoSaveDir", "");
+    s.SoundInput = ini.GetString(kAudioSection, "SoundInput", "");
     if (compressed)
         for (const FormatSetting& field : kFormatSettings)
             field.set(*compressed, ini.GetInt(kAudioSection, field.key, field.def));
@@ -75,6 +76,7 @@ bool SaveSettings(const RecordSettings& s, const std::string& path,
     ok &= platform::WritePrivateProfileString(kOutputSection, "AutoSaveDir", s.AutoSaveDir.c_str(), path);
     ok &= WriteSection(s, kVideoSection, path);
     ok &= WriteSection(s, kAudioSection, path);
+    ok &= platform::WritePrivateProfileString(kAudioSection, "SoundInput", s.SoundInput.c_str(), path);
     if (compressed)
         for (const FormatSetting& field : kFormatSettings)
             ok &= WriteInt(kAudioSection, field.key, field.get(*compressed), path);

@@ -171,7 +171,7 @@ AvFit Fit(const std::vector<AvPair>& pairs) {
 }
 
 FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double pauseAfter, double pauseSeconds,
-                             std::int32_t videoType) {
+                             std::int32_t videoType, std::int32_t soundFrom) {
     namespace fs = std::filesystem;
     FlashBeepRun run;
     const fs::path program = fs::path(folder) / "program", saved = fs::path(folder) / "saved";
@@ -186,7 +186,8 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         << "\nRecordBottom=" << height << "\nFlashingRect=0\n"
         << "[Video Settings]\nFrameRate=30\nRecordMouse=0\nHighLightMouse=0\nVideoType=" << videoType << "\n"
         << "[Audio Settings]\nRecordAudio=1\nAudio_bits_per_sample=16\nAudio_num_channels=1\n"
-           "Audio_samples_per_seconds=22050\n"
+           "Audio_samples_per_seconds=22050\nSoundFrom="
+        << soundFrom << "\n"
         << "[Output Settings]\nAutoSave=1\nAutoSaveDir=" << saved.string() << "\n"
         << "[Global Options]\nStartMinimize=0\nPlayVideo=0\nTrayIcon=0\n";
 

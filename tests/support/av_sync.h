@@ -50,8 +50,10 @@ struct FlashBeepRun {
     double startAfterFirstFlash = 0, pauseAfter = 0, pauseSeconds = 0;  // seconds
     std::string log;               // the recorder's log
 };
+// `soundFrom`: the Audio page's "Sound from" (SoundFrom in Config.ini).
 FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double pauseAfter = 0,
-                             double pauseSeconds = 0, std::int32_t videoType = settings::kVideoAvi);
+                             double pauseSeconds = 0, std::int32_t videoType = settings::kVideoAvi,
+                             std::int32_t soundFrom = settings::kSoundFromMicrophone);
 
 // Pairs whose flash the stimulus drew late (by the run's list) are left out, as the delay is not
 // the recorder's.

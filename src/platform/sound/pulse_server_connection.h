@@ -7,7 +7,10 @@
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
+#include "platform/sound/wave_in.h"
+
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -108,8 +111,17 @@ public:
             },
             &query));
         if (query.name.empty()) return {};
+        return SourceNamed(query.name);
+    }
+
+    // A source by its name (the server also knows "@DEFAULT_MONITOR@"), looked up with the lock held.
+    SourceFacts SourceNamed(const std::string& name) {
+        struct Query {
+            SoundServerConnection* self;
+            SourceFacts facts;
+        } query{this, {}};
         Await(pa_context_get_source_info_by_name(
-            context_, query.name.c_str(),
+            context_, name.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* user) {
                 auto* q = static_cast<Query*>(user);
                 if (info && eol == 0) {
@@ -121,6 +133,24 @@ public:
             },
             &query));
         return query.facts;
+    }
+
+    // Every source but the monitors of outputs, in the server's order (lock held).
+    std::vector<SoundInput> Inputs() {
+        struct Query {
+            SoundServerConnection* self;
+            std::vector<SoundInput> inputs;
+        } query{this, {}};
+        Await(pa_context_get_source_info_list(
+            context_,
+            [](pa_context*, const pa_source_info* info, int eol, void* user) {
+                auto* q = static_cast<Query*>(user);
+                if (info && eol == 0 && info->monitor_of_sink == PA_INVALID_INDEX)
+                    q->inputs.push_back({info->name, info->description ? info->description : info->name});
+                if (eol != 0) pa_threaded_mainloop_signal(q->self->loop_, 0);
+            },
+            &query));
+        return query.inputs;
     }
 
 private:

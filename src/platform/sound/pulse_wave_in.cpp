@@ -1,5 +1,6 @@
-// Wave-in over the sound server: one record stream on the default source per open device, read
-// on the device's own thread (a threaded main loop). The stream runs from the open on; until the
+// Wave-in over the sound server: one record stream per source of an open device (the default
+// source unless another is chosen; two mixed by a SourceMixer), read on the device's own thread
+// (a threaded main loop). Each stream places the start for itself. The stream runs from the open on; until the
 // start only its most recent half second is kept. A start asks the server for the stream's timing
 // and places the instant of the start in the delivered sound: what was captured before it is left
 // out, and time the server never delivered (a monitor source hands a new stream nothing of what
@@ -8,6 +9,7 @@
 // whenever capture runs and no buffer is queued.
 #include "platform/core/messages.h"
 #include "platform/sound/pulse_server_connection.h"
+#include "platform/sound/source_mixer.h"
 #include "platform/sound/wave_in.h"
 
 #include <pulse/pulseaudio.h>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +32,7 @@ namespace {
 constexpr std::uint32_t kKeptSeconds = 4;   // what the server side keeps while no buffer is queued
 constexpr std::uint32_t kFragmentMs = 10;   // how often the device thread is handed new data
 constexpr std::uint32_t kKeptBeforeStartMs = 500;  // recent sound kept for placing the start
+constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";  // the computer's sound
 
 std::int64_t Microseconds(const struct timeval& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_usec;
@@ -36,19 +40,18 @@ std::int64_t Microseconds(const struct timeval& t) {
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
-// One open device. Everything below the connection is guarded by the main loop's lock.
-struct Device {
-    SoundServerConnection server;
+// One record stream of a device, on one source, with its own placement of the start.
+// Everything is guarded by the device's main loop lock.
+struct Device;
+struct Source {
+    Device* device = nullptr;
+    int index = 0;
     pa_stream* stream = nullptr;
-    HWAVEIN handle = 0;
-    WindowHandle callback = 0;
+    std::string description;
     std::uint8_t silence = 0;
     std::uint32_t bytesPerSecond = 0;
     std::uint32_t blockAlign = 1;
-    bool closed = false;
-    bool started = false;
-    bool lost = false;  // the server or the source went away: nothing more is captured
-    struct timeval startedAt {};  // wall clock, as the server's timing is stamped
+    bool lost = false;
     bool startPending = false;    // the start is not yet placed in the delivered sound
     bool timingArrived = false;   // the timing asked for at the start has come
     std::size_t skipDue = 0;      // bytes from before the start still to leave out
@@ -57,63 +60,41 @@ struct Device {
     std::int64_t startStreamUs = 0;  // stream time heard at the start
     bool clockKnown = false;
     std::size_t peekOffset = 0;  // bytes of the current peeked fragment already copied
-    std::deque<WAVEHDR*> queue;
 
-    ~Device() {
-        if (stream) {
-            server.Lock();
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-            server.Unlock();
+    void Disconnect() {
+        if (!stream) return;
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
+    // Copies up to `room` bytes of the sound from the start on into `to`; 0 while none waits.
+    std::size_t Read(char* to, std::size_t room) {
+        if (lost || !stream) return 0;
+        if (startPending && !PlaceStart()) return 0;
+        while (skipDue > 0)
+            if (!Skip()) return 0;
+        if (silenceDue > 0) {
+            const std::size_t n = std::min(silenceDue, room);
+            std::memset(to, silence, n);
+            silenceDue -= n;
+            return n;
         }
+        const void* data = nullptr;
+        std::size_t length = 0;
+        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0) return 0;
+        const std::size_t n = std::min(length - peekOffset, room);
+        if (data)
+            std::memcpy(to, static_cast<const char*>(data) + peekOffset, n);
+        else
+            std::memset(to, silence, n);  // a hole in the stream keeps its length as silence
+        Consume(length, n);
+        return n;
     }
 
-    // Hands a header back to the callback window (lock held).
-    void Complete(WAVEHDR* header) {
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        PostMessage(callback, MM_WIM_DATA, static_cast<WPARAM>(handle),
-                    reinterpret_cast<LPARAM>(header));
-    }
-
-    // Copies whatever the server has delivered into the queued buffers (device thread, lock held).
-    void Drain() {
-        if (!started && !closed && !lost) KeepRecent();
-        while (started && !closed && !queue.empty()) {
-            if (startPending && !PlaceStart()) return;
-            if (skipDue > 0) {
-                if (!Skip()) return;
-                continue;
-            }
-            WAVEHDR* head = queue.front();
-            std::size_t room = head->dwBufferLength - head->dwBytesRecorded;
-            char* to = head->lpData + head->dwBytesRecorded;
-            std::size_t n = 0;
-            if (silenceDue > 0) {
-                n = std::min(silenceDue, room);
-                std::memset(to, silence, n);
-                silenceDue -= n;
-            } else {
-                const void* data = nullptr;
-                std::size_t length = 0;
-                if (pa_stream_peek(stream, &data, &length) < 0 || length == 0) return;
-                n = std::min(length - peekOffset, room);
-                if (data)
-                    std::memcpy(to, static_cast<const char*>(data) + peekOffset, n);
-                else
-                    std::memset(to, silence, n);  // a hole in the stream keeps its length as silence
-                Consume(length, n);
-            }
-            head->dwBytesRecorded += static_cast<std::uint32_t>(n);
-            if (head->dwBytesRecorded == head->dwBufferLength) {
-                queue.pop_front();
-                Complete(head);
-            }
-        }
-    }
-
-    // Marks `n` more bytes of the peeked fragment of `length` bytes as used (lock held).
+    // Marks `n` more bytes of the peeked fragment of `length` bytes as used.
     void Consume(std::size_t length, std::size_t n) {
         peekOffset += n;
         if (peekOffset == length) {
@@ -122,7 +103,7 @@ struct Device {
         }
     }
 
-    // Leaves out sound from before the start; false while none is waiting (lock held).
+    // Leaves out sound from before the start; false while none is waiting.
     bool Skip() {
         const void* data = nullptr;
         std::size_t length = 0;
@@ -135,7 +116,7 @@ struct Device {
 
     // Once the timing asked for at the start has come: the stream position heard at the start,
     // against the position of the next byte to read, says how much to leave out or to fill with
-    // silence (lock held). False while the timing is still on its way.
+    // silence. False while the timing is still on its way.
     bool PlaceStart() {
         if (!timingArrived) return false;
         startPending = false;
@@ -165,8 +146,9 @@ struct Device {
         return true;
     }
 
-    // Before the start: keeps only the most recent sound (lock held).
+    // Before the start: keeps only the most recent sound.
     void KeepRecent() {
+        if (lost || !stream) return;
         const std::size_t kept = std::size_t{bytesPerSecond} * kKeptBeforeStartMs / 1000;
         const void* data = nullptr;
         std::size_t length = 0;
@@ -177,7 +159,115 @@ struct Device {
         }
     }
 
-    // The server or the source went away: every queued buffer goes back with what it holds, and
+    // Forgets what the server delivered and has not been copied.
+    void Discard() {
+        if (lost || !stream) return;
+        const void* data = nullptr;
+        std::size_t length = 0;
+        while (pa_stream_peek(stream, &data, &length) == 0 && length > 0) pa_stream_drop(stream);
+        peekOffset = 0;
+    }
+
+    struct timeval startedAt {};  // wall clock, as the server's timing is stamped
+};
+
+// One open device: one source, or two mixed (the first, the microphone, keeps the clock).
+// Everything below the connection is guarded by the main loop's lock.
+struct Device {
+    SoundServerConnection server;
+    Source sources[2];
+    int sourceCount = 0;
+    std::unique_ptr<SourceMixer> mixer;  // with two sources, or one at a level other than 100 %
+    HWAVEIN handle = 0;
+    WindowHandle callback = 0;
+    std::uint32_t bytesPerSecond = 0;
+    bool closed = false;
+    bool started = false;
+    bool lost = false;  // the server or every source went away: nothing more is captured
+    std::deque<WAVEHDR*> queue;
+    std::vector<char> scratch;
+    WaveInSourceNews news;
+    std::uint64_t lateFrames = 0;  // of the other source, given as silence, not yet logged
+
+    ~Device() {
+        server.Lock();
+        for (Source& source : sources) source.Disconnect();
+        server.Unlock();
+    }
+
+    // Hands a header back to the callback window (lock held).
+    void Complete(WAVEHDR* header) {
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        PostMessage(callback, MM_WIM_DATA, static_cast<WPARAM>(handle),
+                    reinterpret_cast<LPARAM>(header));
+    }
+
+    // Copies whatever the server has delivered into the queued buffers (device thread, lock held).
+    void Drain() {
+        if (!started && !closed && !lost)
+            for (int i = 0; i < sourceCount; ++i) sources[i].KeepRecent();
+        if (started && !closed && mixer) Feed();
+        while (started && !closed && !queue.empty()) {
+            WAVEHDR* head = queue.front();
+            std::size_t room = head->dwBufferLength - head->dwBytesRecorded;
+            char* to = head->lpData + head->dwBytesRecorded;
+            const std::size_t n = mixer ? mixer->Pull(to, room) : sources[0].Read(to, room);
+            if (n == 0) return;
+            head->dwBytesRecorded += static_cast<std::uint32_t>(n);
+            if (head->dwBytesRecorded == head->dwBufferLength) {
+                queue.pop_front();
+                Complete(head);
+            }
+        }
+    }
+
+    // Hands every source's delivered sound to the mixer (lock held).
+    void Feed() {
+        scratch.resize(std::max<std::size_t>(4096, bytesPerSecond / 10));
+        for (int i = 0; i < sourceCount; ++i) {
+            for (std::size_t n; (n = sources[i].Read(scratch.data(), scratch.size())) > 0;) {
+                if (i == 0)
+                    mixer->PushMain(scratch.data(), n);
+                else
+                    mixer->PushOther(scratch.data(), n);
+            }
+        }
+        const std::uint64_t late = mixer->TakeLateFrames();
+        lateFrames += late;
+        if (late == 0) ReportLate();
+    }
+
+    // One line for each stretch the other source came late (lock held).
+    void ReportLate() {
+        if (lateFrames == 0 || sourceCount < 2) return;
+        const std::uint32_t frameRate = std::max<std::uint32_t>(1, bytesPerSecond / sources[0].blockAlign);
+        news.logLines.push_back(sources[1].description + " came late: " +
+                                std::to_string(lateFrames * 1000 / frameRate) + " ms of its sound are silence");
+        lateFrames = 0;
+    }
+
+    // One source's stream failed while the server stays: the other goes on (lock held).
+    void LoseSource(int index) {
+        Source& source = sources[index];
+        if (source.lost || lost || closed) return;
+        if (!mixer || sourceCount < 2 || pa_context_get_state(server.Context()) != PA_CONTEXT_READY) {
+            Lose();
+            return;
+        }
+        source.lost = true;
+        if (index == 0)
+            mixer->LoseMain();
+        else
+            mixer->LoseOther();
+        if (!news.lostSources.empty()) news.lostSources += ", ";
+        news.lostSources += source.description;
+        news.logLines.push_back("The sound source " + source.description +
+                                " was lost: it is silence from now on, the other goes on");
+        if (sources[0].lost && sources[1].lost) Lose();
+        else Drain();
+    }
+
+    // The server or every source went away: every queued buffer goes back with what it holds, and
     // the device takes no more (device thread, lock held).
     void Lose() {
         if (lost || closed) return;
@@ -190,18 +280,16 @@ struct Device {
         }
     }
 
-    // Forgets what the server delivered and has not been copied (lock held).
-    void Discard() {
-        if (lost) return;
-        const void* data = nullptr;
-        std::size_t length = 0;
-        while (pa_stream_peek(stream, &data, &length) == 0 && length > 0) pa_stream_drop(stream);
-        peekOffset = 0;
+    // The source whose clock the device tells: the first that still delivers (lock held).
+    Source* ClockSource() {
+        for (int i = 0; i < sourceCount; ++i)
+            if (!sources[i].lost && sources[i].clockKnown) return &sources[i];
+        return nullptr;
     }
 };
 
-// A corked record stream on the default source: it asks the source, and the sink a monitor source
-// listens to, for capture's latency, and receives no data. Connects on its own loop without
+// Corked record streams on the default source and on the default output's monitor: they ask the
+// sources, and the sink a monitor source listens to, for capture's latency, and receive no data. Connects on its own loop without
 // making the caller wait; a server that is missing or does not answer leaves it idle.
 class Standby {
 public:
@@ -216,9 +304,10 @@ public:
     }
     ~Standby() {
         if (running_) pa_threaded_mainloop_lock(loop_);
-        if (stream_) {
-            if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
+        for (pa_stream* stream : streams_) {
+            if (!stream) continue;
+            if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
         }
         if (context_) {
             pa_context_set_state_callback(context_, nullptr, nullptr);
@@ -246,21 +335,26 @@ public:
 private:
     static void OnContextState(pa_context* context, void* user) {
         auto* self = static_cast<Standby*>(user);
-        if (pa_context_get_state(context) != PA_CONTEXT_READY || self->stream_) return;
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
-        self->stream_ = pa_stream_new(context, "Ready to record", &spec, nullptr);
-        if (!self->stream_) return;
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
-        attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-        pa_stream_connect_record(self->stream_, nullptr, &attr, flags);
+        if (pa_context_get_state(context) != PA_CONTEXT_READY || self->streams_[0]) return;
+        // The default input, and the default output's monitor for the computer's sound.
+        const char* sources[2] = {nullptr, kDefaultMonitor};
+        for (int i = 0; i < 2; ++i) {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
+            pa_stream* stream = pa_stream_new(context, "Ready to record", &spec, nullptr);
+            if (!stream) return;
+            self->streams_[i] = stream;
+            pa_buffer_attr attr{};
+            attr.maxlength = static_cast<std::uint32_t>(-1);
+            attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
+            attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+            auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+            pa_stream_connect_record(stream, sources[i], &attr, flags);
+        }
     }
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
+    pa_stream* streams_[2] = {nullptr, nullptr};
     bool running_ = false;
 };
 
@@ -327,15 +421,20 @@ public:
 
     MMRESULT waveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                         WindowHandle callback, std::uintptr_t, std::uint32_t flags) override {
+        if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+        return waveInOpenSources(handle, SoundSources{}, format, callback, flags);
+    }
+
+    MMRESULT waveInOpenSources(HWAVEIN* handle, const SoundSources& sources, const WAVEFORMATEX* format,
+                               WindowHandle callback, std::uint32_t flags) override {
         if (!handle || !format) return MMSYSERR_INVALPARAM;
         if ((flags & CALLBACK_WINDOW) == 0 || callback == 0) return MMSYSERR_INVALFLAG;
-        if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
         if (!SupportedFormat(*format)) return WAVERR_BADFORMAT;
 
         auto device = std::make_shared<Device>();
         if (!device->server.Ready()) return MMSYSERR_NODRIVER;
         device->server.Lock();
-        MMRESULT result = Connect(*device, *format);
+        MMRESULT result = ConnectAll(*device, sources, *format);
         device->server.Unlock();
         if (result != MMSYSERR_NOERROR) return result;
 
@@ -348,6 +447,26 @@ public:
         *handle = device->handle;
         RenewStandby();
         return MMSYSERR_NOERROR;
+    }
+
+    std::vector<SoundInput> waveInListInputs() override {
+        SoundServerConnection server;
+        if (!server.Ready()) return {};
+        server.Lock();
+        std::vector<SoundInput> inputs = server.Inputs();
+        server.Unlock();
+        return inputs;
+    }
+
+    MMRESULT waveInTakeSourceNews(HWAVEIN handle, WaveInSourceNews* news) override {
+        if (!news) return MMSYSERR_INVALPARAM;
+        return WithDevice(handle, [&](Device& device) -> MMRESULT {
+            if (!device.started) device.ReportLate();
+            news->logLines = std::move(device.news.logLines);
+            device.news.logLines.clear();
+            news->lostSources = device.news.lostSources;
+            return MMSYSERR_NOERROR;
+        });
     }
 
     MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, std::uint32_t size) override {
@@ -389,21 +508,9 @@ public:
             if (device.lost) return MMSYSERR_NODRIVER;
             if (device.started) return MMSYSERR_NOERROR;
             device.started = true;
-            pa_gettimeofday(&device.startedAt);
-            device.startPending = true;
-            device.skipDue = device.silenceDue = 0;
-            device.startInfo = {};
-            device.clockKnown = false;
-            pa_operation* timing = pa_stream_update_timing_info(
-                device.stream,
-                [](pa_stream*, int, void* user) {
-                    auto* d = static_cast<Device*>(user);
-                    d->timingArrived = true;
-                    d->Drain();
-                },
-                &device);
-            device.timingArrived = timing == nullptr;  // without timing the head is taken as it comes
-            if (timing) pa_operation_unref(timing);
+            struct timeval now {};
+            pa_gettimeofday(&now);
+            for (int i = 0; i < device.sourceCount; ++i) BeginStart(device.sources[i], now);
             ScheduleDrain(device);
             return MMSYSERR_NOERROR;
         });
@@ -425,7 +532,7 @@ public:
     MMRESULT waveInReset(HWAVEIN handle) override {
         return WithDevice(handle, [&](Device& device) -> MMRESULT {
             device.started = false;
-            device.Discard();
+            for (int i = 0; i < device.sourceCount; ++i) device.sources[i].Discard();
             while (!device.queue.empty()) {
                 WAVEHDR* header = device.queue.front();
                 device.queue.pop_front();
@@ -473,9 +580,10 @@ public:
         if (!microseconds) return MMSYSERR_INVALPARAM;
         return WithDevice(handle, [&](Device& device) -> MMRESULT {
             pa_usec_t now = 0;
-            if (!device.started || device.lost || !device.clockKnown || pa_stream_get_time(device.stream, &now) < 0)
+            Source* source = device.ClockSource();
+            if (!device.started || device.lost || !source || pa_stream_get_time(source->stream, &now) < 0)
                 return MMSYSERR_ERROR;
-            *microseconds = static_cast<std::int64_t>(now) - device.startStreamUs;
+            *microseconds = static_cast<std::int64_t>(now) - source->startStreamUs;
             return MMSYSERR_NOERROR;
         });
     }
@@ -483,7 +591,7 @@ public:
     MMRESULT waveInGetStartInfo(HWAVEIN handle, WaveInStartInfo* info) override {
         if (!info) return MMSYSERR_INVALPARAM;
         return WithDevice(handle, [&](Device& device) -> MMRESULT {
-            *info = device.startInfo;
+            *info = device.sources[0].startInfo;
             return MMSYSERR_NOERROR;
         });
     }
@@ -499,30 +607,92 @@ private:
     int standbyAsked_ = 0;
     std::unique_ptr<Standby> standby_;
 
-    // Creates the record stream (lock held).
-    static MMRESULT Connect(Device& device, const WAVEFORMATEX& format) {
+    // Places the start of one source: its timing is asked for now (lock held).
+    static void BeginStart(Source& source, const struct timeval& now) {
+        source.startedAt = now;
+        source.startPending = true;
+        source.skipDue = source.silenceDue = 0;
+        source.startInfo = {};
+        source.clockKnown = false;
+        if (source.lost) return;
+        pa_operation* timing = pa_stream_update_timing_info(
+            source.stream,
+            [](pa_stream*, int, void* user) {
+                auto* s = static_cast<Source*>(user);
+                s->timingArrived = true;
+                s->device->Drain();
+            },
+            &source);
+        source.timingArrived = timing == nullptr;  // without timing the head is taken as it comes
+        if (timing) pa_operation_unref(timing);
+    }
+
+    // Creates the record streams of the chosen sources, and the mixer they need (lock held).
+    static MMRESULT ConnectAll(Device& device, const SoundSources& sources, const WAVEFORMATEX& format) {
+        using Kind = SoundSources::Kind;
+        const char* names[2] = {nullptr, nullptr};
+        int levels[2] = {sources.microphoneLevel, sources.computerLevel};
+        device.sourceCount = 1;
+        if (sources.kind == Kind::ComputerSound) {
+            names[0] = kDefaultMonitor;
+            levels[0] = sources.computerLevel;
+        } else if (sources.kind == Kind::Input && !sources.input.empty()) {
+            names[0] = sources.input.c_str();
+        } else if (sources.kind == Kind::Both) {
+            names[1] = kDefaultMonitor;
+            device.sourceCount = 2;
+        }
+        device.bytesPerSecond = format.nAvgBytesPerSec;
+        // Mixed sources stay on their devices: one that goes away is lost, not replaced by another.
+        const bool stay = device.sourceCount > 1;
+        for (int i = 0; i < device.sourceCount; ++i) {
+            const MMRESULT result = Connect(device, i, names[i], format, stay);
+            if (result != MMSYSERR_NOERROR) return result;
+        }
+        if (device.sourceCount > 1 || levels[0] != 100)
+            device.mixer = std::make_unique<SourceMixer>(format, levels[0], levels[1], device.sourceCount > 1);
+        // A server that goes away ends the capture the same way as a lone source that does.
+        pa_context_set_state_callback(
+            device.server.Context(),
+            [](pa_context* context, void* user) {
+                auto* d = static_cast<Device*>(user);
+                if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) d->Lose();
+                pa_threaded_mainloop_signal(d->server.Loop(), 0);
+            },
+            &device);
+        return MMSYSERR_NOERROR;
+    }
+
+    // Creates the record stream of source `index` on `name` (null: the default input); `stay`: it
+    // ends with its source instead of moving to another (lock held).
+    static MMRESULT Connect(Device& device, int index, const char* name, const WAVEFORMATEX& format, bool stay) {
         SoundServerConnection& server = device.server;
-        if (!server.DefaultSource().exists) return MMSYSERR_BADDEVICEID;
+        SoundServerConnection::SourceFacts facts = name ? server.SourceNamed(name) : server.DefaultSource();
+        if (!facts.exists) return MMSYSERR_BADDEVICEID;
+        Source& source = device.sources[index];
+        source.device = &device;
+        source.index = index;
+        source.description = facts.description;
         pa_sample_spec spec{};
         spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
         spec.rate = format.nSamplesPerSec;
         spec.channels = static_cast<std::uint8_t>(format.nChannels);
-        device.silence = format.wBitsPerSample == 8 ? 0x80 : 0;
-        device.bytesPerSecond = format.nAvgBytesPerSec;
-        device.blockAlign = format.nBlockAlign;
-        device.stream = pa_stream_new(server.Context(), "Recording", &spec, nullptr);
-        if (!device.stream) return MMSYSERR_NOMEM;
+        source.silence = format.wBitsPerSample == 8 ? 0x80 : 0;
+        source.bytesPerSecond = format.nAvgBytesPerSec;
+        source.blockAlign = format.nBlockAlign;
+        source.stream = pa_stream_new(server.Context(), "Recording", &spec, nullptr);
+        if (!source.stream) return MMSYSERR_NOMEM;
         pa_stream_set_state_callback(
-            device.stream,
+            source.stream,
             [](pa_stream* stream, void* user) {
-                auto* d = static_cast<Device*>(user);
-                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) d->Lose();
-                pa_threaded_mainloop_signal(d->server.Loop(), 0);
+                auto* s = static_cast<Source*>(user);
+                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) s->device->LoseSource(s->index);
+                pa_threaded_mainloop_signal(s->device->server.Loop(), 0);
             },
-            &device);
+            &source);
         pa_stream_set_read_callback(
-            device.stream, [](pa_stream*, std::size_t, void* user) { static_cast<Device*>(user)->Drain(); },
-            &device);
+            source.stream, [](pa_stream*, std::size_t, void* user) { static_cast<Source*>(user)->device->Drain(); },
+            &source);
         std::uint32_t align = format.nBlockAlign;
         pa_buffer_attr attr{};
         attr.maxlength = format.nAvgBytesPerSec * kKeptSeconds;
@@ -530,20 +700,11 @@ private:
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         // The interpolated stream time is the device's clock while capture runs.
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_record(device.stream, nullptr, &attr, flags) < 0) return MMSYSERR_ERROR;
-        pa_stream* stream = device.stream;
+                                                    PA_STREAM_AUTO_TIMING_UPDATE | (stay ? PA_STREAM_DONT_MOVE : 0));
+        if (pa_stream_connect_record(source.stream, name, &attr, flags) < 0) return MMSYSERR_ERROR;
+        pa_stream* stream = source.stream;
         server.WaitFor([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });
         if (pa_stream_get_state(stream) != PA_STREAM_READY) return MMSYSERR_ALLOCATED;
-        // A server that goes away ends the capture the same way as a source that does.
-        pa_context_set_state_callback(
-            server.Context(),
-            [](pa_context* context, void* user) {
-                auto* d = static_cast<Device*>(user);
-                if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) d->Lose();
-                pa_threaded_mainloop_signal(d->server.Loop(), 0);
-            },
-            &device);
         return MMSYSERR_NOERROR;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Wave-in: sound capture from the default capture device into caller-owned buffers.
+// Wave-in: sound capture from the default capture device (or the sources chosen with
+// waveInOpenSources: the computer's sound, both mixed, a named input) into caller-owned buffers.
 //
 // A caller opens the device with a PCM format and a callback window, prepares buffer headers,
 // adds them to the device queue and starts capture. The device's own thread fills the buffer at
@@ -11,8 +12,9 @@
 // instant of the start: what the server holds from before it is left out, and time the server did
 // not capture (a monitor source delivers nothing for what its sink had already played ahead
 // before the device was opened) is filled with silence; waveInGetStartInfo tells how much.
-// A device whose sound server or source goes away hands back every queued buffer with what it
-// holds, as a reset does, and from then on fails waveInAddBuffer and waveInStart with
+// A device of two mixed sources that loses one of them goes on with the other (the lost one is
+// silence; waveInTakeSourceNews names it). A device whose sound server or every source goes away
+// hands back every queued buffer with what it holds, as a reset does, and from then on fails waveInAddBuffer and waveInStart with
 // MMSYSERR_NODRIVER and has no clock; unprepare, reset, stop and close still work on it.
 //
 // Thread contract: every call may come from any thread; calls on one handle are serialised by the
@@ -23,6 +25,8 @@
 #include "platform/sound/mmio.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -97,6 +101,29 @@ struct WaveInStartInfo {
     std::uint32_t silenceBytes = 0;   // not captured by the server, filled with silence
 };
 
+// Where an opened device's sound comes from. With both, the microphone's clock is the sound's
+// clock and the computer's sound is resampled to it (see SourceMixer).
+struct SoundSources {
+    enum class Kind { DefaultInput, ComputerSound, Both, Input };
+    Kind kind = Kind::DefaultInput;
+    std::string input;            // Kind::Input: the source's name on the sound server
+    int microphoneLevel = 100;    // percent, 0-200: the default input, or the named one
+    int computerLevel = 100;      // percent, 0-200: the monitor of the default output
+};
+
+// An input the sound server lists.
+struct SoundInput {
+    std::string name;
+    std::string description;
+};
+
+// What a device with several sources has to tell: lines for the recorder's log (taken once), and
+// the sources lost since it was opened (their descriptions, joined by ", ").
+struct WaveInSourceNews {
+    std::vector<std::string> logLines;
+    std::string lostSources;
+};
+
 // The wave-in calls, behind an interface so that tests can stand in for the device.
 class WaveInApi {
 public:
@@ -129,6 +156,21 @@ public:
     virtual MMRESULT waveInGetClock(HWAVEIN device, std::int64_t* microseconds) {
         (void)device;
         (void)microseconds;
+        return MMSYSERR_NOTSUPPORTED;
+    }
+    // Opens a device on the chosen sources, like waveInOpen otherwise. A wave-in that knows only
+    // the default input opens that one for every choice.
+    virtual MMRESULT waveInOpenSources(HWAVEIN* device, const SoundSources& sources, const WAVEFORMATEX* format,
+                                       WindowHandle callback, std::uint32_t flags) {
+        (void)sources;
+        return waveInOpen(device, WAVE_MAPPER, format, callback, 0, flags);
+    }
+    // The inputs the sound server lists (monitors of outputs left out), in its order.
+    virtual std::vector<SoundInput> waveInListInputs() { return {}; }
+    // Moves the device's log lines into `news` and tells the sources it lost.
+    virtual MMRESULT waveInTakeSourceNews(HWAVEIN device, WaveInSourceNews* news) {
+        (void)device;
+        if (news) *news = {};
         return MMSYSERR_NOTSUPPORTED;
     }
     // Where the last start met the delivered sound; a device that cannot tell leaves `info` unknown.

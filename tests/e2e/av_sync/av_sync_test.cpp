@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,10 +24,33 @@ void Print(const char* what, const std::vector<AvPair>& pairs, const AvFit& fit)
                     p.beep, p.Offset() * 1000);
 }
 
+// A silent microphone made the default input for the life of the object: the monitor of a second
+// null sink. The session's default input, the monitor of the null sink the beeps play into, comes
+// back after.
+class SilentMicrophone {
+public:
+    SilentMicrophone() {
+        module_ = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_silent_mic "
+                                               "sink_properties=device.description=Silent_microphone 2>/dev/null")
+                                .c_str());
+        if (module_ > 0) testsupport::Shell("pactl set-default-source rz_silent_mic.monitor");
+    }
+    ~SilentMicrophone() {
+        if (module_ > 0) testsupport::Shell("pactl unload-module " + std::to_string(module_));
+        testsupport::Shell("pactl set-default-source rz_null.monitor");
+    }
+    bool Loaded() const { return module_ > 0; }
+
+private:
+    int module_ = 0;
+};
+
 // Each format's recording at 30 fps with a pause in the middle, the pause falling half way
 // between flashes: offsets within ±30 ms on average and ±60 ms each, before the pause and after
 // it; the sound is not silent in its first 200 ms. Formats other than AVI go through the
-// converter, whose encoders delay the sound (priming) and the picture (reordered frames).
+// converter, whose encoders delay the sound (priming) and the picture (reordered frames). With
+// "Microphone and computer sound" the beeps come from the computer's sound, mixed with a silent
+// microphone whose clock is the sound's.
 TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
     if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
@@ -35,15 +60,22 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
         int seconds;
         double pauseAfter, pauseSeconds;
         std::size_t minPairs;  // in each half
+        std::int32_t soundFrom = settings::kSoundFromMicrophone;
     } formats[] = {
         {"AVI", settings::kVideoAvi, 30, 13, 3, 4},
         {"MP4", settings::kVideoMp4, 12, 6, 2, 3},
+        {"AVI, microphone and computer sound", settings::kVideoAvi, 30, 13, 3, 4, settings::kSoundFromBoth},
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);
         testsupport::TempDir dir;
-        testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(dir.Path(), format.seconds, format.pauseAfter,
-                                                                     format.pauseSeconds, format.videoType);
+        std::unique_ptr<SilentMicrophone> microphone;
+        if (format.soundFrom == settings::kSoundFromBoth) {
+            microphone = std::make_unique<SilentMicrophone>();
+            ASSERT_TRUE(microphone->Loaded());
+        }
+        testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(
+            dir.Path(), format.seconds, format.pauseAfter, format.pauseSeconds, format.videoType, format.soundFrom);
         ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
 
         testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output);

@@ -14,7 +14,8 @@ void Pump(int ms) {
     testsupport::WaitUntil([] { return false; }, std::chrono::milliseconds(ms));
 }
 
-SinePlayer::SinePlayer(const std::string& folder, bool warmUp, int seconds, double hz, int latencyMs) {
+SinePlayer::SinePlayer(const std::string& folder, bool warmUp, int seconds, double hz, int latencyMs,
+                       const std::string& sink) {
     std::string samples;
     const int rate = 44100;
     for (int i = 0; i < rate * seconds; ++i) {
@@ -22,9 +23,10 @@ SinePlayer::SinePlayer(const std::string& folder, bool warmUp, int seconds, doub
         samples.push_back(static_cast<char>(v & 0xFF));
         samples.push_back(static_cast<char>((v >> 8) & 0xFF));
     }
-    std::string path = folder + "sine.raw";
+    std::string path = folder + "sine-" + sink + ".raw";
     testsupport::WriteFile(path, samples);
-    QStringList args = {"--playback", "--device=rz_null", "--format=s16le", "--rate=44100", "--channels=1"};
+    QStringList args = {"--playback", QString::fromStdString("--device=" + sink), "--format=s16le", "--rate=44100",
+                        "--channels=1"};
     if (latencyMs > 0) args << QString("--latency-msec=%1").arg(latencyMs);
     process_.start("pacat", args << QString::fromStdString(path));
     process_.waitForStarted(5000);

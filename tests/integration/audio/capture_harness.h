@@ -24,8 +24,9 @@ class SinePlayer {
 public:
     // `warmUp`: see WarmUpSink. `latencyMs` 0: the player asks for no particular latency, and
     // the server then lets the sink render up to two seconds ahead.
+    // `sink`: the null sink it plays into.
     explicit SinePlayer(const std::string& folder, bool warmUp = true, int seconds = 30, double hz = 1000,
-                        int latencyMs = 100);
+                        int latencyMs = 100, const std::string& sink = "rz_null");
     ~SinePlayer();
     bool Playing() const;
 

@@ -83,6 +83,14 @@ double DominantFrequency(const WaveFile& wave, std::size_t first, std::size_t co
     return best;
 }
 
+double ToneLevel(const WaveFile& wave, double hz, std::size_t first, std::size_t count) {
+    count = std::min(count, wave.samples.size() > first ? wave.samples.size() - first : 0);
+    if (count == 0) return 0;
+    double re, im;
+    Correlate(wave, hz, first, count, &re, &im);
+    return 2 * std::sqrt(re * re + im * im) / static_cast<double>(count);
+}
+
 PhaseTrack TrackPhase(const WaveFile& wave, double hz, std::size_t first) {
     PhaseTrack t;
     std::size_t window = static_cast<std::size_t>(std::lround(40.0 * wave.rate / hz));

@@ -24,6 +24,9 @@ double Seconds(const WaveFile& wave);
 double DominantFrequency(const WaveFile& wave, std::size_t first, std::size_t count, double from,
                          double to);
 
+// Amplitude (full scale 1) of the `hz` sine over `count` samples at `first`.
+double ToneLevel(const WaveFile& wave, double hz, std::size_t first, std::size_t count);
+
 struct PhaseTrack {
     double largestStep = 0;    // largest phase change between neighbouring windows, radians
     double smallestLevel = 1;  // smallest amplitude of a window

@@ -33,6 +33,8 @@ class CapsWaveIn : public audiotest::FakeWaveIn {
 public:
     std::uint32_t bits = WAVE_FORMAT_ALL12;
     std::uint32_t devices = 1;
+    std::vector<SoundInput> inputs;
+    std::vector<SoundInput> waveInListInputs() override { return inputs; }
     std::uint32_t waveInGetNumDevs() override { return devices; }
     MMRESULT waveInGetDevCaps(std::uint32_t, WAVEINCAPS* caps, std::uint32_t) override {
         if (!devices) return MMSYSERR_BADDEVICEID;
@@ -148,7 +150,7 @@ TEST_F(AudioPageTest, AStoredQualityTheDeviceOffersKeepsTheStartUpFormat) {
     EXPECT_EQ(Committed(), before);
     EXPECT_EQ(page_->PageCompressedFormat()->wFormatTag, WAVE_FORMAT_IMA_ADPCM);
     EXPECT_EQ(Edit(CAudioDlg::kTagName), "IMA ADPCM");
-    EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "IMA ADPCM");
+    EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "IMA ADPCM, Microphone");
 }
 
 TEST_F(AudioPageTest, AQualityChangeSuggestsPcmOfTheNewQualityAndCommitsIt) {
@@ -172,7 +174,7 @@ TEST_F(AudioPageTest, AQualityChangeSuggestsPcmOfTheNewQualityAndCommitsIt) {
         EXPECT_EQ(f.wBitsPerSample, c.bits);
         EXPECT_EQ(Edit(CAudioDlg::kTagName), "PCM");
         EXPECT_EQ(Edit(CAudioDlg::kDetails).toStdString(), audio::FormatDetails(f));
-        EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "PCM");
+        EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "PCM, Microphone");
     }
 }
 
@@ -249,7 +251,7 @@ TEST_F(AudioPageTest, RecordAudioClearedDisablesTheControlsKeepingTheirContents)
 
     qobject_cast<QAbstractButton*>(page_->Control(CAudioDlg::kRecordAudio))->click();
     EXPECT_EQ(settings_.RecordAudio, 1);
-    EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "Microsoft ADPCM");
+    EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "Microsoft ADPCM, Microphone");
     EXPECT_EQ(told, (std::vector<bool>{false, true}));
 }
 
@@ -356,6 +358,113 @@ TEST(AudioFormatChooser, ListsWhatTheSourceConvertsToAndStartsAtTheCurrentFormat
     EXPECT_EQ(audio::FormatChoose(nullptr, "t", odd, reinterpret_cast<WAVEFORMATEX*>(record.data()), size),
               media::ACMERR_NOTPOSSIBLE);
     EXPECT_EQ(record, ima);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioPageTest, SoundFromListsTheThreeChoicesAndEveryInputAndKeepsTheChoice) {
+    device_.inputs = {{"alsa_input.usb-Mic", "USB Microphone"}, {"sine_input", "Sine source"}};
+    settings_.RecordAudio = 1;
+    StartUp(WAVE_FORMAT_PCM);
+    Make();
+    auto* list = qobject_cast<QComboBox*>(page_->Control(CAudioDlg::kSoundFrom));
+    ASSERT_NE(list, nullptr);
+    const char* rows[] = {"Microphone", "Computer sound", "Microphone and computer sound", "USB Microphone",
+                          "Sine source"};
+    ASSERT_EQ(list->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list->itemText(i), rows[i]);
+    EXPECT_EQ(list->currentIndex(), 0);  // a configuration without the keys: the default input
+    EXPECT_TRUE(page_->Control(CAudioDlg::kMicrophoneLevel)->isEnabled());
+    EXPECT_FALSE(page_->Control(CAudioDlg::kComputerLevel)->isEnabled());
+
+    struct Case {
+        int row;
+        std::int32_t code;
+        const char* input;
+        bool microphone, computer;
+    };
+    const Case cases[] = {{1, settings::kSoundFromComputer, "", false, true},
+                          {2, settings::kSoundFromBoth, "", true, true},
+                          {3, settings::kSoundFromInput, "alsa_input.usb-Mic", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->setCurrentIndex(c.row);
+        page_->OnSoundFromChanged();
+        EXPECT_EQ(settings_.SoundFrom, c.code);
+        EXPECT_EQ(settings_.SoundInput, c.input);
+        EXPECT_EQ(page_->Control(CAudioDlg::kMicrophoneLevel)->isEnabled(), c.microphone);
+        EXPECT_EQ(page_->Control(CAudioDlg::kComputerLevel)->isEnabled(), c.computer);
+        EXPECT_TRUE(SoundLine().endsWith(QString(", ") + rows[c.row])) << SoundLine().toStdString();
+    }
+
+    // Levels are kept to 0-200 %.
+    qobject_cast<QLineEdit*>(page_->Control(CAudioDlg::kMicrophoneLevel))->setText("150");
+    qobject_cast<QLineEdit*>(page_->Control(CAudioDlg::kComputerLevel))->setText("900");
+    EXPECT_EQ(settings_.MicrophoneLevel, 150);
+    EXPECT_EQ(settings_.ComputerSoundLevel, 200);
+}
+
+TEST_F(AudioPageTest, AChosenInputThatIsGoneStaysChosenByItsNameAndLevelsOutOfRangeAreKept) {
+    settings_.RecordAudio = 1;
+    settings_.SoundFrom = settings::kSoundFromInput;
+    settings_.SoundInput = "alsa_input.unplugged";
+    settings_.MicrophoneLevel = -5;
+    settings_.ComputerSoundLevel = 1000;
+    StartUp(WAVE_FORMAT_PCM);
+    Make();
+    auto* list = qobject_cast<QComboBox*>(page_->Control(CAudioDlg::kSoundFrom));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->currentIndex(), 3);
+    EXPECT_EQ(list->currentText(), "alsa_input.unplugged");
+    EXPECT_EQ(Edit(CAudioDlg::kMicrophoneLevel), "0");
+    EXPECT_EQ(Edit(CAudioDlg::kComputerLevel), "200");
+    EXPECT_EQ(settings_.MicrophoneLevel, 0);
+    EXPECT_EQ(settings_.ComputerSoundLevel, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Config.ini as found, hand-edited or not, as the wave-in device takes it.
+TEST(SoundSourcesOf, UnknownChoicesAreTheDefaultInputAndLevelsStayWithinRange) {
+    using Kind = platform::SoundSources::Kind;
+    struct Case {
+        std::int32_t soundFrom;
+        const char* input;
+        std::int32_t microphone, computer;
+        Kind kind;
+        const char* expectedInput;
+        int expectedMicrophone, expectedComputer;
+    } cases[] = {
+        {settings::kSoundFromMicrophone, "", 100, 100, Kind::DefaultInput, "", 100, 100},
+        {settings::kSoundFromComputer, "", 50, 150, Kind::ComputerSound, "", 50, 150},
+        {settings::kSoundFromBoth, "x", -20, 900, Kind::Both, "", 0, 200},
+        {settings::kSoundFromInput, "alsa_input.usb", 100, 100, Kind::Input, "alsa_input.usb", 100, 100},
+        {settings::kSoundFromInput, "", 100, 100, Kind::DefaultInput, "", 100, 100},  // no name
+        {7, "", 100, 100, Kind::DefaultInput, "", 100, 100},
+        {-1, "", 100, 100, Kind::DefaultInput, "", 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.soundFrom << " " << c.input);
+        settings::RecordSettings s;
+        s.SoundFrom = c.soundFrom;
+        s.SoundInput = c.input;
+        s.MicrophoneLevel = c.microphone;
+        s.ComputerSoundLevel = c.computer;
+        const platform::SoundSources sources = audio::SoundSourcesOf(s);
+        EXPECT_EQ(sources.kind, c.kind);
+        EXPECT_EQ(sources.input, c.expectedInput);
+        EXPECT_EQ(sources.microphoneLevel, c.expectedMicrophone);
+        EXPECT_EQ(sources.computerLevel, c.expectedComputer);
+        const auto choices = audio::SoundFromChoices({});
+        EXPECT_EQ(audio::SoundFromName(s, choices), c.kind == Kind::Input ? std::string(c.input)
+                                                   : c.kind == Kind::ComputerSound ? "Computer sound"
+                                                   : c.kind == Kind::Both          ? "Microphone and computer sound"
+                                                                                   : "Microphone");
+    }
 }
 
 }  // namespace

@@ -147,25 +147,32 @@ TEST_F(RecordFinishTest, AutoSaveCreatesTheFolderAndJoinsVideoAndSound) {
 
 // Sound missing because the sound server was lost is named after the saved path, to a tenth
 // of a second; a recording that lost nothing gets the plain message.
-TEST_F(RecordFinishTest, TheSavedFileMessageSaysHowLongSoundWasMissing) {
+TEST_F(RecordFinishTest, TheSavedFileMessageSaysHowLongSoundWasMissingAndWhichSourceWasLost) {
     struct Case {
         std::uint32_t missingMs;
         const char* seconds;  // null: nothing is added
-    } cases[] = {{0, nullptr}, {3040, "3.0"}, {12960, "13.0"}};
+        const char* lost;     // sources lost while the others went on
+    } cases[] = {{0, nullptr, ""}, {3040, "3.0", ""}, {12960, "13.0", ""}, {0, nullptr, "USB Microphone"},
+                 {3040, "3.0", "USB Microphone"}};
+    int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.missingMs);
+        SCOPED_TRACE(testing::Message() << c.missingMs << " " << c.lost);
         Record(true);
         host_.job.AutoSave = 1;
         host_.job.SoundMissingMs = c.missingMs;
-        host_.settings.AutoSaveDir = dir_.File("auto-" + std::to_string(c.missingMs) + "/");
+        host_.job.SoundLostSources = c.lost;
+        host_.settings.AutoSaveDir = dir_.File("auto-" + std::to_string(n++) + "/");
         RecordFinisher finisher(host_, services_);
         testsupport::MessageBoxRecorder boxes;
         finisher.OnRecordFinish(0, 0);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         const std::string text = boxes.Boxes()[0].text;
         const std::string plainEnd = GetText("MsgBox", "SaveSuccess");
+        std::string lost = GetText("MsgBox", "SoundSourceLost");
+        lost.replace(lost.find("%1"), 2, c.lost);
+        EXPECT_EQ(text.find(lost) != std::string::npos, *c.lost != 0) << text;
         if (!c.seconds) {
-            EXPECT_EQ(text.substr(text.size() - plainEnd.size()), plainEnd) << text;
+            if (!*c.lost) EXPECT_EQ(text.substr(text.size() - plainEnd.size()), plainEnd) << text;
             continue;
         }
         std::string missing = GetText("MsgBox", "SoundMissing");

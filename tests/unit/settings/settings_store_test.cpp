@@ -58,6 +58,10 @@ TEST(LoadSettings, WithoutAFileEveryDefaultAppliesAndTheRegionIsTheCentredWindow
     EXPECT_EQ(s.Audio_bits_per_sample, 16);
     EXPECT_EQ(s.Audio_num_channels, 1);
     EXPECT_EQ(s.Audio_samples_per_seconds, 22050);
+    EXPECT_EQ(s.SoundFrom, settings::kSoundFromMicrophone);  // the default input, as before
+    EXPECT_EQ(s.SoundInput, "");
+    EXPECT_EQ(s.MicrophoneLevel, 100);
+    EXPECT_EQ(s.ComputerSoundLevel, 100);
     EXPECT_EQ(compressed.wFormatTag, 2);
     EXPECT_EQ(compressed.nChannels, 1);
     EXPECT_EQ(compressed.nSamplesPerSec, 11025u);
@@ -131,6 +135,10 @@ TEST(SaveSettings, WritesFourSectionsWithFlagsAsZeroOrOneAndRoundTrips) {
     s.RecordLeft = -7;
     s.RecordAudio = 9;  // a flag holding a non-zero value other than 1
     s.AutoSaveDir = "/tmp/out dir";
+    s.SoundFrom = settings::kSoundFromInput;
+    s.SoundInput = "alsa_input.usb-Mic_01-00.analog-stereo";
+    s.MicrophoneLevel = 150;
+    s.ComputerSoundLevel = 0;
     compressed.nChannels = 0xFFFF;
     settings::SaveSettings(s, path, &compressed);
 
@@ -152,6 +160,10 @@ TEST(SaveSettings, WritesFourSectionsWithFlagsAsZeroOrOneAndRoundTrips) {
     EXPECT_EQ(again.RecordLeft, -7);
     EXPECT_EQ(again.RecordAudio, 1);
     EXPECT_EQ(again.AutoSaveDir, "/tmp/out dir");
+    EXPECT_EQ(again.SoundFrom, settings::kSoundFromInput);
+    EXPECT_EQ(again.SoundInput, "alsa_input.usb-Mic_01-00.analog-stereo");
+    EXPECT_EQ(again.MicrophoneLevel, 150);
+    EXPECT_EQ(again.ComputerSoundLevel, 0);
     EXPECT_EQ(compressedAgain.nChannels, 0xFFFF);
 }
 
@@ -234,6 +246,10 @@ TEST(SettingsTable, EveryKeyIsReadIntoItsOwnMemberAndWrittenBackUnderItsOwnName)
     settings::SaveSettings(s, copy, &compressed);
     settings::SaveGlobalOptions(s, copy);
     n = 1000;
+    // The format fields are numbered after the last integer of the audio section.
+    std::string lastAudioKey;
+    for (const settings::IntSetting& e : settings::kIntSettings)
+        if (std::string(e.section) == settings::kAudioSection) lastAudioKey = e.key;
     for (const settings::IntSetting& e : settings::kIntSettings) {
         const bool flag = e.kind == settings::ValueKind::Flag;
         const int expected = flag ? 1 : ++n;
@@ -244,7 +260,7 @@ TEST(SettingsTable, EveryKeyIsReadIntoItsOwnMemberAndWrittenBackUnderItsOwnName)
             EXPECT_EQ(s.*e.member, e.def) << e.key << " is left to the Options dialog";
         }
         EXPECT_EQ(Value(copy, e.section, e.key), std::to_string(loaded ? expected : e.def)) << e.key;
-        if (std::string(e.key) == "Audio_samples_per_seconds")
+        if (e.key == lastAudioKey)
             for (const settings::FormatSetting& f : settings::kFormatSettings) {
                 ++n;
                 EXPECT_EQ(f.get(compressed), n) << f.key;

@@ -1,0 +1,61 @@
+#include "audio/sound_sources.h"
+
+#include <algorithm>
+
+namespace audio {
+
+namespace {
+
+int Level(std::int32_t percent) { return std::clamp<std::int32_t>(percent, 0, 200); }
+
+}  // namespace
+
+platform::SoundSources SoundSourcesOf(const settings::RecordSettings& s) {
+    using Kind = platform::SoundSources::Kind;
+    platform::SoundSources sources;
+    sources.microphoneLevel = Level(s.MicrophoneLevel);
+    sources.computerLevel = Level(s.ComputerSoundLevel);
+    switch (s.SoundFrom) {
+        case settings::kSoundFromComputer: sources.kind = Kind::ComputerSound; break;
+        case settings::kSoundFromBoth: sources.kind = Kind::Both; break;
+        case settings::kSoundFromInput:
+            if (!s.SoundInput.empty()) {
+                sources.kind = Kind::Input;
+                sources.input = s.SoundInput;
+            }
+            break;
+        default: break;
+    }
+    return sources;
+}
+
+std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundInput>& inputs) {
+    std::vector<SoundFromChoice> choices = {
+        {settings::kSoundFromMicrophone, "", "Microphone"},
+        {settings::kSoundFromComputer, "", "Computer sound"},
+        {settings::kSoundFromBoth, "", "Microphone and computer sound"},
+    };
+    for (const platform::SoundInput& input : inputs)
+        choices.push_back({settings::kSoundFromInput, input.name, input.description});
+    return choices;
+}
+
+int FindSoundFrom(const std::vector<SoundFromChoice>& choices, const settings::RecordSettings& s) {
+    using Kind = platform::SoundSources::Kind;
+    const platform::SoundSources sources = SoundSourcesOf(s);
+    const std::int32_t code = sources.kind == Kind::ComputerSound ? settings::kSoundFromComputer
+                              : sources.kind == Kind::Both        ? settings::kSoundFromBoth
+                              : sources.kind == Kind::Input       ? settings::kSoundFromInput
+                                                                  : settings::kSoundFromMicrophone;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].code == code && choices[i].input == sources.input) return static_cast<int>(i);
+    return -1;
+}
+
+std::string SoundFromName(const settings::RecordSettings& s, const std::vector<SoundFromChoice>& choices) {
+    const int row = FindSoundFrom(choices, s);
+    if (row >= 0) return choices[static_cast<std::size_t>(row)].text;
+    return s.SoundInput;
+}
+
+}  // namespace audio
