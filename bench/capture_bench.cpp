@@ -1,8 +1,9 @@
 // Cost of one recording pass (grab, cursor and halo, DIB, encode, write) for a 1920 × 1080
 // full-screen recording of busy content, beside ffmpeg's x11grab with its msvideo1 encoder on
-// the same screen in the same run, as the frames per second each sustains at 30 fps requested.
-// Starts its own Xvfb when $DISPLAY is unset. The last line reads
-//   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N
+// the same screen in the same run, as the frames per second each sustains at 30 fps requested;
+// then the recording thread alone at 60 fps. Frames are counted in the saved AVI (its non-empty
+// frames). Starts its own Xvfb when $DISPLAY is unset. The last line reads
+//   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N ratio=N ours60_fps=N
 #include "platform/x11/screen_source.h"
 #include "recording/avi_api.h"
 #include "recording/frame_capture.h"
@@ -97,7 +98,7 @@ public:
             offset_ = (offset_ + 5) % 256;
             repaint();
         });
-        timer_.start(1000 / kRate);
+        timer_.start(1000 / 60);  // the picture changes faster than either rate records
         show();
     }
 
@@ -136,7 +137,9 @@ public:
         return real.StreamWrite(s, p, n, d, size, flags);
     }
     void StreamRelease(recording::AviStream* s) override { real.StreamRelease(s); }
-    void FileRelease(recording::AviFile* f) override { real.FileRelease(f); }
+    recording::AVIERR FileRelease(recording::AviFile* f, int* error) override {
+        return real.FileRelease(f, error);
+    }
 };
 
 void Pump(const std::function<bool()>& done) {
@@ -146,13 +149,13 @@ void Pump(const std::function<bool()>& done) {
     }
 }
 
-void FullScreenJob(recording::RecordJob& job) {
+void FullScreenJob(recording::RecordJob& job, int rate = kRate) {
     job.RecordMode = 1;
     job.RecordMouse = 1;
     job.HighLightMouse = 1;
     job.HighLightSize = 64;
-    job.FrameRate = kRate;
-    job.MsPerFrame = 1000 / kRate;
+    job.FrameRate = rate;
+    job.MsPerFrame = 1000 / rate;
     job.Quality = 6500;
     job.Left = 0;
     job.Top = 0;
@@ -210,7 +213,8 @@ double MeasurePass(const std::string& folder) {
         }
         if (compressed) avi.StreamRelease(compressed);
         if (stream) avi.StreamRelease(stream);
-        if (file) avi.FileRelease(file);
+        int error = 0;
+        if (file) avi.FileRelease(file, &error);
         done = true;
     });
     Pump([&] { return done.load(); });
@@ -228,10 +232,24 @@ double MeasurePass(const std::string& folder) {
     return sum / (ms.size() - 5);
 }
 
-// Frames the recording thread writes per second at 30 fps requested.
-double MeasureOurs(const std::string& folder) {
+// Video frames with data (not the empty entries of skipped positions) in an AVI file.
+int NonEmptyFrames(const std::string& path) {
+    std::string probe = "ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" +
+                        path + "'";
+    FILE* pipe = popen(probe.c_str(), "r");
+    if (!pipe) return -1;
+    int frames = 0, size = 0;
+    while (std::fscanf(pipe, "%d", &size) == 1)
+        if (size > 0) ++frames;
+    pclose(pipe);
+    return frames;
+}
+
+// Frames per second the recording thread writes at `rate` requested, counted in the saved file
+// over the time from its first frame to the stop.
+double MeasureOurs(const std::string& folder, int rate) {
     recording::RecordJob job;
-    FullScreenJob(job);
+    FullScreenJob(job, rate);
     job.Running = 1;
     CountingAvi avi;
     std::atomic<bool> done{false};
@@ -243,7 +261,7 @@ double MeasureOurs(const std::string& folder) {
         recording::RecordEnvironment env;
         env.job = &job;
         env.avi = &avi;
-        recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, kRate);
+        recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, rate);
         loopEnd = Clock::now();
         done = true;
     });
@@ -251,13 +269,14 @@ double MeasureOurs(const std::string& folder) {
     loopStart = Clock::now();
     atStart = avi.writes.load();
     Pump([&] { return Seconds(Clock::now() - loopStart) >= kRunSeconds; });
-    int frames = avi.writes.load() - atStart;
     auto stopAt = Clock::now();
     job.Running = 0;
     Pump([&] { return done.load(); });
     worker.join();
+    // The frames written before the clock started are in the file too.
+    const int frames = NonEmptyFrames(folder + "bench-ours.avi") - atStart;
     std::remove((folder + "bench-ours.avi").c_str());
-    return frames / Seconds(stopAt - loopStart);
+    return frames > 0 ? frames / Seconds(stopAt - loopStart) : -1;
 }
 
 // Frames ffmpeg's x11grab + msvideo1 writes per second at 30 fps requested.
@@ -317,14 +336,17 @@ int main(int argc, char** argv) {
         double passMs = MeasurePass(folder);
         std::printf("one pass (grab, cursor and halo, DIB, encode, write), mean of %d: %.2f ms\n",
                     kPasses - 5, passMs);
-        double ours = MeasureOurs(folder);
-        std::printf("recording thread at %d fps requested: %.2f frames/s written\n", kRate, ours);
+        double ours = MeasureOurs(folder, kRate);
+        std::printf("recording thread at %d fps requested: %.2f frames/s in the saved file\n", kRate, ours);
         double ffmpeg = MeasureFfmpeg(folder);
         std::printf("ffmpeg x11grab + msvideo1 at %d fps requested: %.2f frames/s written\n", kRate,
                     ffmpeg);
-        std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f\n", passMs, ours, ffmpeg);
+        double ours60 = MeasureOurs(folder, 60);
+        std::printf("recording thread at 60 fps requested: %.2f frames/s in the saved file\n", ours60);
+        std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f ratio=%.2f ours60_fps=%.2f\n",
+                    passMs, ours, ffmpeg, ffmpeg > 0 ? ours / ffmpeg : 0.0, ours60);
         std::fflush(stdout);
-        result = passMs > 0 && ours > 0 && ffmpeg > 0 ? 0 : 1;
+        result = passMs > 0 && ours > 0 && ffmpeg > 0 && ours60 > 0 ? 0 : 1;
     }
     if (xvfb) {
         kill(xvfb, SIGTERM);

@@ -121,6 +121,10 @@ CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent)
 }
 
 CRiviveZuzuveDlg::~CRiviveZuzuveDlg() {
+    // The threads go before what they use: the recording thread, then the finishing workers.
+    if (recording_) recording_->StopAndJoin();
+    EndFinishing(*this);
+    if (quitting_) platform::AllowWorkerBoxes();
     if (initialised_) UnregisterHotKeys(HotKeyService(), Handle());
     platform::WindowHandle mine = Handle();
     MainWindowHandle.compare_exchange_strong(mine, 0);
@@ -460,14 +464,30 @@ void CRiviveZuzuveDlg::SaveSettingsOrLog() {
     if (!settings::SaveSettings(settings_, path, audio::CompressedFormat)) LogSettingsNotSaved(path);
 }
 
-void CRiviveZuzuveDlg::OnCancel() {
-    // The control goes with the frame it draws; it is idle here (closing refuses while recording).
-    recording_.reset();
+void CRiviveZuzuveDlg::OnCancel() { Shutdown(/*saveSettings=*/true); }
+
+// From here on no worker waits for this thread: a box it asks for is not shown (the shutdown
+// may wait for that worker), until the window is gone.
+void CRiviveZuzuveDlg::BeginQuit() {
+    if (quitting_) return;
+    quitting_ = true;
+    if (recording_) recording_->RefuseStarts();
+    platform::DismissWorkerBoxes();
+}
+
+void CRiviveZuzuveDlg::Shutdown(bool saveSettings) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    BeginQuit();
     // A recording stopped just before is not finished on the way out: it stays on disk.
     messages_.On(WM_USER_RECORDFINISH, [](platform::WPARAM ticket, platform::LPARAM) {
         recording::TakeFinished(static_cast<std::uintptr_t>(ticket));
         return 0;
     });
+    if (recording_) recording_->StopAndJoin();
+    EndFinishing(*this);
+    // The control goes with the frame it draws.
+    recording_.reset();
     flashing_.reset();
     if (flags_.HookInstalled != 0) {
         UninstallMyHook(Handle());
@@ -475,7 +495,7 @@ void CRiviveZuzuveDlg::OnCancel() {
     }
     tray_->Remove();
     UnregisterHotKeys(HotKeyService(), Handle());
-    SaveSettingsOrLog();
+    if (saveSettings) SaveSettingsOrLog();
     done(QDialog::Rejected);
 }
 
@@ -494,14 +514,18 @@ bool CRiviveZuzuveDlg::QuitRefused() {
         StopCopies(*this);
         // A worker that ended while the box was up may not have seen the request: the recorder
         // then ends here (if both end it, the second end finds it gone).
-        return flags_.Converting != 0;
+        if (flags_.Converting == 0) return false;
+        BeginQuit();
+        return true;
     }
     if (FinishPending(*this)) {
         // A recording not saved yet stays on disk and is offered again at the next start.
         if (platform::MessageBox(Handle(), GetText("MsgBox", "OnFinishing"), "",
                                  platform::MB_OKCANCEL) != platform::IDOK)
             return true;
-        return QuitWhileFinishing(*this);
+        if (!QuitWhileFinishing(*this)) return false;
+        BeginQuit();
+        return true;
     }
     return false;
 }

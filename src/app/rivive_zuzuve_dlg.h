@@ -83,8 +83,17 @@ public:
     void OnCloseButton();
     // Tray menu Exit.
     void OnTrayExit();
-    // The exit routine: releases what the window holds, saves the settings, ends the dialog.
+    // The exit routine: Shutdown with the settings saved.
     void OnCancel();
+    // The one shutdown order of every way out (Close, tray Exit, a worker ending the recorder,
+    // the deferred quit): refuses new starts, stops the recording and joins its thread, stops
+    // and joins the copy and converter workers, saves the settings (unless told not to),
+    // removes the frame, hook, tray icon and hot keys and ends the dialog. Message boxes asked
+    // for by workers are dismissed meanwhile, so no wait hangs. Runs once; later calls do nothing.
+    void Shutdown(bool saveSettings);
+    // A quit has been decided (it may still wait for a worker): from now on Start is refused.
+    void BeginQuit();
+    bool Quitting() const { return quitting_; }
 
     // Page buttons 1052, 1053, 1055, 1056: check the chosen one and show its page only.
     void ShowPage(int command);
@@ -132,6 +141,8 @@ private:
     bool initialised_ = false;
     bool miniInProgress_ = false;  // the window's own state change, not a system command
     bool ending_ = false;
+    bool quitting_ = false;  // a quit has been decided
+    bool shutDown_ = false;  // Shutdown has run
 
     skin::CBitmapEx background_;
     std::unordered_map<int, skin::CBmpButton*> buttons_;
