@@ -74,11 +74,14 @@ bool IsEnterOrEscape(const QKeyEvent* key) {
 
 }  // namespace
 
-CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent)
+CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent, RecorderSession* session)
     // Frameless only: adding the minimise or system-menu hints makes the window manager's idea
     // of the window's position and Qt's disagree.
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
-      messages_(this) {
+      messages_(this),
+      ownSession_(session ? nullptr : std::make_unique<RecorderSession>()),
+      session_(session ? *session : *ownSession_),
+      flags_(session_.flags) {
     const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(resources::IDD_MAIN);
     platform::BuildDialog(*tmpl, this, [this](const platform::ControlTemplate& c, QWidget* parent)
                                            -> QWidget* {
@@ -124,7 +127,7 @@ CRiviveZuzuveDlg::~CRiviveZuzuveDlg() {
     // The threads go before what they use: the recording thread, then the finishing workers.
     if (recording_) recording_->StopAndJoin();
     EndFinishing(*this);
-    if (quitting_) platform::AllowWorkerBoxes();
+    if (session_.quitting) platform::AllowWorkerBoxes();
     if (initialised_) UnregisterHotKeys(HotKeyService(), Handle());
     platform::WindowHandle mine = Handle();
     MainWindowHandle.compare_exchange_strong(mine, 0);
@@ -469,8 +472,8 @@ void CRiviveZuzuveDlg::OnCancel() { Shutdown(/*saveSettings=*/true); }
 // From here on no worker waits for this thread: a box it asks for is not shown (the shutdown
 // may wait for that worker), until the window is gone.
 void CRiviveZuzuveDlg::BeginQuit() {
-    if (quitting_) return;
-    quitting_ = true;
+    if (session_.quitting) return;
+    session_.quitting = true;
     if (recording_) recording_->RefuseStarts();
     platform::DismissWorkerBoxes();
 }

@@ -17,6 +17,9 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -86,6 +89,18 @@ std::string LogText() {
 
 class Shutdown : public MainWindowTest {
 protected:
+    // A shutdown that deadlocks can serve no timer: a watchdog thread ends the test program
+    // with a message once the test has run for 60 s.
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(watchdogMutex_);
+            if (!watchdogWake_.wait_for(lock, 60s, [this] { return testDone_; })) {
+                std::fprintf(stderr, "The shutdown hangs: the test did not end within 60 s\n");
+                std::_Exit(3);
+            }
+        });
+    }
     // A recording of a small region with sound through `sound` (null: the recorder's own
     // capture), running for `ms`.
     app::CRiviveZuzuveDlg& StartRecording(audio::SoundCapture* sound, int ms) {
@@ -110,6 +125,12 @@ protected:
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
     void TearDown() override {
+        {
+            std::lock_guard lock(watchdogMutex_);
+            testDone_ = true;
+        }
+        watchdogWake_.notify_all();
+        watchdog_.join();
         // The recordings the shutdown kept are not offered to a later test.
         for (const std::string& file : {recording::TempAviPath()})
             if (!file.empty()) std::filesystem::remove(file);
@@ -117,6 +138,10 @@ protected:
     }
 
     testsupport::TempDir dir_;
+    std::thread watchdog_;
+    std::mutex watchdogMutex_;
+    std::condition_variable watchdogWake_;
+    bool testDone_ = false;
 };
 
 // With the recorder's own sound capture: Exit while recording only refuses, and Exit right after
