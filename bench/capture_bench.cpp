@@ -110,7 +110,7 @@ public:
             offset_ = (offset_ + 5) % 256;
             repaint();
         });
-        timer_.start(1000 / 60);  // the picture changes faster than either rate records
+        timer_.start(1000 / kRate);
         show();
     }
 
