@@ -1,10 +1,11 @@
 // Cost of one recording pass (grab, cursor and halo, DIB, encode, write) for a 1920 × 1080
 // full-screen recording of busy content, beside ffmpeg's x11grab with its msvideo1 encoder on
-// the same screen in the same run, as the frames per second each sustains at 30 fps requested.
-// On a Wayland session (scripts/session --wayland) the same is measured through the ScreenCast
+// the same screen in the same run, as the frames per second each sustains at 30 fps requested;
+// then the recording thread alone at 60 fps. Its frames are counted in the saved AVI (its
+// non-empty frames). On a Wayland session (scripts/session --wayland) the same is measured through the ScreenCast
 // portal and PipeWire, with the frames the portal delivered; elsewhere that half is skipped with
 // a line saying why. Starts its own Xvfb when $DISPLAY is unset. The last lines read
-//   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N
+//   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N ratio=N ours60_fps=N
 //   fullhd busy portal: pass_ms=N grab_ms=N ours_fps=N delivered_fps=N pass_ratio_to_x11=N
 //                       grab_ratio_to_x11=N   (or "skipped: ...")
 #include "platform/wayland/screen_backend.h"
@@ -148,7 +149,9 @@ public:
         return real.StreamWrite(s, p, n, d, size, flags);
     }
     void StreamRelease(recording::AviStream* s) override { real.StreamRelease(s); }
-    void FileRelease(recording::AviFile* f) override { real.FileRelease(f); }
+    recording::AVIERR FileRelease(recording::AviFile* f, int* error) override {
+        return real.FileRelease(f, error);
+    }
 };
 
 void Pump(const std::function<bool()>& done) {
@@ -161,13 +164,13 @@ void Pump(const std::function<bool()>& done) {
 // On the portal the desktop draws the cursor into the picture, and the recording draws none.
 bool g_drawPointer = true;
 
-void FullScreenJob(recording::RecordJob& job) {
+void FullScreenJob(recording::RecordJob& job, int rate = kRate) {
     job.RecordMode = 1;
     job.RecordMouse = g_drawPointer;
     job.HighLightMouse = g_drawPointer;
     job.HighLightSize = 64;
-    job.FrameRate = kRate;
-    job.MsPerFrame = 1000 / kRate;
+    job.FrameRate = rate;
+    job.MsPerFrame = 1000 / rate;
     job.Quality = 6500;
     job.Left = 0;
     job.Top = 0;
@@ -226,7 +229,8 @@ double MeasurePass(const std::string& folder, const ScreenOpener& open, double* 
         }
         if (compressed) avi.StreamRelease(compressed);
         if (stream) avi.StreamRelease(stream);
-        if (file) avi.FileRelease(file);
+        int error = 0;
+        if (file) avi.FileRelease(file, &error);
         done = true;
     });
     Pump([&] { return done.load(); });
@@ -245,10 +249,24 @@ double MeasurePass(const std::string& folder, const ScreenOpener& open, double* 
     return sum / (ms.size() - 5);
 }
 
-// Frames the recording thread writes per second at 30 fps requested.
-double MeasureOurs(const std::string& folder, const ScreenOpener& open) {
+// Video frames with data (not the empty entries of skipped positions) in an AVI file.
+int NonEmptyFrames(const std::string& path) {
+    std::string probe = "ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" +
+                        path + "'";
+    FILE* pipe = popen(probe.c_str(), "r");
+    if (!pipe) return -1;
+    int frames = 0, size = 0;
+    while (std::fscanf(pipe, "%d", &size) == 1)
+        if (size > 0) ++frames;
+    pclose(pipe);
+    return frames;
+}
+
+// Frames per second the recording thread writes at `rate` requested, counted in the saved file
+// over the time from its first frame to the stop.
+double MeasureOurs(const std::string& folder, const ScreenOpener& open, int rate = kRate) {
     recording::RecordJob job;
-    FullScreenJob(job);
+    FullScreenJob(job, rate);
     job.Running = 1;
     CountingAvi avi;
     std::atomic<bool> done{false};
@@ -260,7 +278,7 @@ double MeasureOurs(const std::string& folder, const ScreenOpener& open) {
         recording::RecordEnvironment env;
         env.job = &job;
         env.avi = &avi;
-        recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, kRate);
+        recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, rate);
         loopEnd = Clock::now();
         done = true;
     });
@@ -268,13 +286,14 @@ double MeasureOurs(const std::string& folder, const ScreenOpener& open) {
     loopStart = Clock::now();
     atStart = avi.writes.load();
     Pump([&] { return Seconds(Clock::now() - loopStart) >= kRunSeconds; });
-    int frames = avi.writes.load() - atStart;
     auto stopAt = Clock::now();
     job.Running = 0;
     Pump([&] { return done.load(); });
     worker.join();
+    // The frames written before the clock started are in the file too.
+    const int frames = NonEmptyFrames(folder + "bench-ours.avi") - atStart;
     std::remove((folder + "bench-ours.avi").c_str());
-    return frames / Seconds(stopAt - loopStart);
+    return frames > 0 ? frames / Seconds(stopAt - loopStart) : -1;
 }
 
 // Frames ffmpeg's x11grab + msvideo1 writes per second at 30 fps requested.
@@ -378,14 +397,17 @@ int main(int argc, char** argv) {
         std::printf("one pass (grab, cursor and halo, DIB, encode, write), mean of %d: %.2f ms\n",
                     kPasses - 5, passMs);
         double ours = MeasureOurs(folder, OpenX11);
-        std::printf("recording thread at %d fps requested: %.2f frames/s written\n", kRate, ours);
+        std::printf("recording thread at %d fps requested: %.2f frames/s in the saved file\n", kRate, ours);
         double ffmpeg = MeasureFfmpeg(folder);
         std::printf("ffmpeg x11grab + msvideo1 at %d fps requested: %.2f frames/s written\n", kRate,
                     ffmpeg);
-        std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f\n", passMs, ours, ffmpeg);
+        double ours60 = MeasureOurs(folder, OpenX11, 60);
+        std::printf("recording thread at 60 fps requested: %.2f frames/s in the saved file\n", ours60);
+        std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f ratio=%.2f ours60_fps=%.2f\n",
+                    passMs, ours, ffmpeg, ffmpeg > 0 ? ours / ffmpeg : 0.0, ours60);
         std::fflush(stdout);
         const bool portal = MeasurePortal(folder, passMs, grabMs);
-        result = passMs > 0 && ours > 0 && ffmpeg > 0 && portal ? 0 : 1;
+        result = passMs > 0 && ours > 0 && ffmpeg > 0 && ours60 > 0 && portal ? 0 : 1;
     }
     if (xvfb) {
         kill(xvfb, SIGTERM);

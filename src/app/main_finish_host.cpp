@@ -62,16 +62,13 @@ std::atomic<std::int32_t>& MainFinishHost::CancelConvert() { return dlg_.Flags()
 
 std::function<void()> MainFinishHost::EndApplication() {
     QPointer<CRiviveZuzuveDlg> dlg(&dlg_);
-    // Queued to the user-interface thread; the window is looked at only there.
+    // Queued to the user-interface thread; the window is looked at only there. The shutdown
+    // joins the worker that asked for it, so it must not run on that worker's call.
     return [dlg] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [dlg] {
-                if (!dlg) return;
-                if (dlg->Tray()) dlg->Tray()->Remove();
-                // The plain end of the modal loop (the window's own done, through QDialog's
-                // public face), not the exit routine.
-                static_cast<QDialog*>(dlg.data())->done(QDialog::Rejected);
+                if (dlg) dlg->Shutdown(/*saveSettings=*/false);
             },
             Qt::QueuedConnection);
     };
@@ -95,6 +92,13 @@ bool FinishPending(CRiviveZuzuveDlg& dlg) {
 bool StopCopies(CRiviveZuzuveDlg& dlg) {
     finishing::RecordFinisher* finisher = FinisherOf(dlg);
     return finisher && finisher->StopCopies();
+}
+
+void EndFinishing(CRiviveZuzuveDlg& dlg) {
+    if (FinishingStage* stage = StageOf(dlg)) {
+        stage->finisher.CancelAndJoinWorkers();
+        delete stage;
+    }
 }
 
 bool QuitWhileFinishing(CRiviveZuzuveDlg& dlg) {

@@ -51,6 +51,9 @@ bool QuitWhileFinishing(CRiviveZuzuveDlg& dlg);
 // Stops the copies of `dlg`'s finishing that have not ended (see RecordFinisher::StopCopies);
 // true when one was stopped and its worker ends the recorder.
 bool StopCopies(CRiviveZuzuveDlg& dlg);
+// Stops the copies and conversions of `dlg`'s finishing and joins their workers; then removes
+// the finishing stage, so that nothing of it outlives the window.
+void EndFinishing(CRiviveZuzuveDlg& dlg);
 
 // Creates the progress window, placed by the primary screen's size, and hands it to the main
 // window unless a window was handed to it before; deleted with the main window.

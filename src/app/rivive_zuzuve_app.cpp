@@ -24,8 +24,10 @@ bool CRiviveZuzuveApp::InitInstance() {
     }
     lock.Leak();
 
+    // Outlives the window: what the threads share stays valid until every thread has ended.
+    RecorderSession session;
     {
-        CRiviveZuzuveDlg dlg;  // window-modal without an owner: it blocks no other window
+        CRiviveZuzuveDlg dlg(nullptr, &session);  // window-modal without an owner: it blocks no other window
         // Once the window is up: recordings an earlier run left unfinished (no other copy runs).
         QTimer::singleShot(0, &dlg, [&dlg] {
             finishing::OfferLeftRecordings(dlg.Handle(), dlg.Settings(), recording::GetTempFolder());

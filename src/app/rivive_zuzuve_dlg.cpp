@@ -76,11 +76,14 @@ bool IsEnterOrEscape(const QKeyEvent* key) {
 
 }  // namespace
 
-CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent)
+CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent, RecorderSession* session)
     // Frameless only: adding the minimise or system-menu hints makes the window manager's idea
     // of the window's position and Qt's disagree.
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
-      messages_(this) {
+      messages_(this),
+      ownSession_(session ? nullptr : std::make_unique<RecorderSession>()),
+      session_(session ? *session : *ownSession_),
+      flags_(session_.flags) {
     const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(resources::IDD_MAIN);
     platform::BuildDialog(*tmpl, this, [this](const platform::ControlTemplate& c, QWidget* parent)
                                            -> QWidget* {
@@ -123,6 +126,10 @@ CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent)
 }
 
 CRiviveZuzuveDlg::~CRiviveZuzuveDlg() {
+    // The threads go before what they use: the recording thread, then the finishing workers.
+    if (recording_) recording_->StopAndJoin();
+    EndFinishing(*this);
+    if (session_.quitting) platform::AllowWorkerBoxes();
     if (initialised_) UnregisterHotKeys(HotKeyService(), Handle());
     platform::WindowHandle mine = Handle();
     MainWindowHandle.compare_exchange_strong(mine, 0);
@@ -464,14 +471,30 @@ void CRiviveZuzuveDlg::SaveSettingsOrLog() {
     if (!settings::SaveSettings(settings_, path, audio::CompressedFormat)) LogSettingsNotSaved(path);
 }
 
-void CRiviveZuzuveDlg::OnCancel() {
-    // The control goes with the frame it draws; it is idle here (closing refuses while recording).
-    recording_.reset();
+void CRiviveZuzuveDlg::OnCancel() { Shutdown(/*saveSettings=*/true); }
+
+// From here on no worker waits for this thread: a box it asks for is not shown (the shutdown
+// may wait for that worker), until the window is gone.
+void CRiviveZuzuveDlg::BeginQuit() {
+    if (session_.quitting) return;
+    session_.quitting = true;
+    if (recording_) recording_->RefuseStarts();
+    platform::DismissWorkerBoxes();
+}
+
+void CRiviveZuzuveDlg::Shutdown(bool saveSettings) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    BeginQuit();
     // A recording stopped just before is not finished on the way out: it stays on disk.
     messages_.On(WM_USER_RECORDFINISH, [](platform::WPARAM ticket, platform::LPARAM) {
         recording::TakeFinished(static_cast<std::uintptr_t>(ticket));
         return 0;
     });
+    if (recording_) recording_->StopAndJoin();
+    EndFinishing(*this);
+    // The control goes with the frame it draws.
+    recording_.reset();
     flashing_.reset();
     if (flags_.HookInstalled != 0) {
         UninstallMyHook(Handle());
@@ -479,7 +502,7 @@ void CRiviveZuzuveDlg::OnCancel() {
     }
     tray_->Remove();
     UnregisterHotKeys(HotKeyService(), Handle());
-    SaveSettingsOrLog();
+    if (saveSettings) SaveSettingsOrLog();
     done(QDialog::Rejected);
 }
 
@@ -498,14 +521,18 @@ bool CRiviveZuzuveDlg::QuitRefused() {
         StopCopies(*this);
         // A worker that ended while the box was up may not have seen the request: the recorder
         // then ends here (if both end it, the second end finds it gone).
-        return flags_.Converting != 0;
+        if (flags_.Converting == 0) return false;
+        BeginQuit();
+        return true;
     }
     if (FinishPending(*this)) {
         // A recording not saved yet stays on disk and is offered again at the next start.
         if (platform::MessageBox(Handle(), GetText("MsgBox", "OnFinishing"), "",
                                  platform::MB_OKCANCEL) != platform::IDOK)
             return true;
-        return QuitWhileFinishing(*this);
+        if (!QuitWhileFinishing(*this)) return false;
+        BeginQuit();
+        return true;
     }
     return false;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // CRiviveZuzuveDlg: the recorder's one main window, caption-less and skinned. It owns the
-// settings and the flags the other parts read, holds the four page slots, receives every private
-// message through its dispatch table and closes the recorder in order.
+// settings, the recording control (with the recording thread) and the finishing stage (with its
+// workers), holds the four page slots, receives every private message through its dispatch table
+// and closes the recorder in one order (Shutdown). The flags the threads share live in the
+// application's RecorderSession, which outlives the window.
 // Thread contract: lives on the user-interface thread; other threads reach it only through
 // PostMessage/SendMessage on Handle() and the atomic flags of Flags().
-#include "app/app_state.h"
+#include "app/recorder_session.h"
 #include "platform/core/messages.h"
 #include "settings/record_settings.h"
 #include "skin/bitmap_ex.h"
@@ -40,12 +42,13 @@ class MainTray;
 class CRiviveZuzuveDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CRiviveZuzuveDlg(QWidget* parent = nullptr);
+    // Without a session (tests) the window keeps one of its own.
+    explicit CRiviveZuzuveDlg(QWidget* parent = nullptr, RecorderSession* session = nullptr);
     ~CRiviveZuzuveDlg() override;
 
     platform::WindowHandle Handle() const { return messages_.Handle(); }
     settings::RecordSettings& Settings() { return settings_; }
-    MainFlags& Flags() { return flags_; }
+    MainFlags& Flags() { return session_.flags; }
     std::string ConfigPath() const;
 
     // The dispatch table: other parts install their handlers for the private messages here
@@ -83,8 +86,17 @@ public:
     void OnCloseButton();
     // Tray menu Exit.
     void OnTrayExit();
-    // The exit routine: releases what the window holds, saves the settings, ends the dialog.
+    // The exit routine: Shutdown with the settings saved.
     void OnCancel();
+    // The one shutdown order of every way out (Close, tray Exit, a worker ending the recorder,
+    // the deferred quit): refuses new starts, stops the recording and joins its thread, stops
+    // and joins the copy and converter workers, saves the settings (unless told not to),
+    // removes the frame, hook, tray icon and hot keys and ends the dialog. Message boxes asked
+    // for by workers are dismissed meanwhile, so no wait hangs. Runs once; later calls do nothing.
+    void Shutdown(bool saveSettings);
+    // A quit has been decided (it may still wait for a worker): from now on Start is refused.
+    void BeginQuit();
+    bool Quitting() const { return session_.quitting; }
 
     // Page buttons 1052, 1053, 1055, 1056: check the chosen one and show its page only.
     void ShowPage(int command);
@@ -128,10 +140,13 @@ private:
 
     platform::MessageWindow messages_;
     settings::RecordSettings settings_;
-    MainFlags flags_;
+    std::unique_ptr<RecorderSession> ownSession_;
+    RecorderSession& session_;
+    MainFlags& flags_;
     bool initialised_ = false;
     bool miniInProgress_ = false;  // the window's own state change, not a system command
     bool ending_ = false;
+    bool shutDown_ = false;  // Shutdown has run
 
     skin::CBitmapEx background_;
     std::unordered_map<int, skin::CBmpButton*> buttons_;

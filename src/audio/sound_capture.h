@@ -33,6 +33,9 @@ public:
     virtual std::string LostSources() const { return {}; }
     // Completes the WAVE file (if one exists) and clears the reference.
     virtual void DestroySoundFile() = 0;
+    // False when this recording's WAVE file could not be completed: its header, a write of its
+    // data, an update of its lengths or its close failed. Read after DestroySoundFile.
+    virtual bool SoundFileComplete() const { return true; }
     // Full path of the sound file of this recording (empty when none was made).
     virtual std::string SoundFilePath() const { return {}; }
 };

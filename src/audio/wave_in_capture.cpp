@@ -72,6 +72,7 @@ void CWaveInCapture::OpenSoundFile() {
     m_Stopping = 0;
     m_FramesSeen = 0;
     m_StartReported = 0;
+    m_SoundFileFailed = 0;
     {
         std::lock_guard lock(m_CutsMutex);
         m_Cuts.clear();
@@ -443,6 +444,7 @@ void CWaveInCapture::WriteSoundBuffer(const CBuffer& view) {
                   mmioWrite(file->Handle(), static_cast<const char*>(view.ptr),
                             static_cast<long>(view.ByteLen)) == static_cast<long>(view.ByteLen);
     }
+    if (!written && file) file->MarkIncomplete();
     --m_SoundFileInUse;
     m_SoundFileInUse.notify_all();
     if (written) return;
@@ -507,6 +509,9 @@ void CWaveInCapture::ReleaseSoundFile() {
     // A write that loaded the pointer before the exchange finishes first.
     for (std::int32_t n = m_SoundFileInUse.load(); n != 0; n = m_SoundFileInUse.load())
         m_SoundFileInUse.wait(n);
+    // A file that could not be created has been reported already; one made and not completed
+    // makes the recording an interrupted one.
+    if (file->GetMode() == CSoundFile::Writing && !file->Close()) m_SoundFileFailed = 1;
     delete file;
 }
 

@@ -87,6 +87,7 @@ public:
     std::uint32_t MissingMs() const override;
     std::string LostSources() const override;
     void DestroySoundFile() override { ReleaseSoundFile(); }
+    bool SoundFileComplete() const override { return m_SoundFileFailed == 0; }
     std::string SoundFilePath() const override { return m_TempWavPath; }
 
     // 1 when capture runs, 0 after a reported error.
@@ -152,6 +153,9 @@ private:
     std::atomic<platform::HWAVEIN> m_WaveIn{0};
     std::atomic<CSoundFile*> m_SoundFile{nullptr};
     std::atomic<std::int32_t> m_SoundFileInUse{0};  // writes in progress on the UI thread
+    // This recording's sound file was made and could not be completed: set by whichever thread
+    // releases it, cleared by OpenSoundFile.
+    std::atomic<std::int32_t> m_SoundFileFailed{0};
     std::atomic<std::int32_t> m_Stopping{0};        // set once the stop sequence has begun
     std::atomic<platform::HWAVEIN> m_ClosedDevice{0};  // closed by a completed stop sequence
     std::atomic<std::int32_t> m_QueuedBuffers{0};

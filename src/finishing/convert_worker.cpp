@@ -186,13 +186,4 @@ void FinishConvertWithSound(const ConvertJob& job, int completed) {
     FinishConversion(job, completed, true, "Tinker.exe Merge Complete!", "Press Stop to stop the Merge!");
 }
 
-std::thread::id StartConvertWorker(ConvertJob job) {
-    // Set before the thread runs, so a quit asked for at once already sees the conversion.
-    SetConverting(job, 1);
-    std::thread worker([job = std::move(job)] { ConvertThreadProc(job); });
-    const std::thread::id id = worker.get_id();
-    worker.detach();
-    return id;
-}
-
 }  // namespace finishing

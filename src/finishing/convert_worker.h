@@ -11,7 +11,8 @@
 // except the two flags it shares with the user-interface thread (`converting`: written by the
 // worker; `cancelConvert`: set by the user-interface thread, read and cleared by the worker).
 // It talks to windows only through the progress messages, message boxes (any thread) and
-// `endApplication`. Nothing joins it.
+// `endApplication`. The RecordFinisher that started it joins it; `converting` is first set by
+// that finisher before the worker runs.
 #include "finishing/copy_worker.h"
 #include "platform/core/process.h"
 #include "platform/core/types.h"
@@ -61,9 +62,5 @@ void ConvertThreadProc(const ConvertJob& job);
 void FinishConvert(const ConvertJob& job, int completed);
 // The end of a conversion with sound.
 void FinishConvertWithSound(const ConvertJob& job, int completed);
-
-// Sets `converting` and starts ConvertThreadProc on a thread of its own, which runs at once and
-// is not joined.
-std::thread::id StartConvertWorker(ConvertJob job);
 
 }  // namespace finishing

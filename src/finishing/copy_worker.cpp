@@ -95,11 +95,4 @@ void CopyThreadProc(const CopyJob& job) {
     else ReportCopyFailed(job);
 }
 
-std::thread::id StartCopyWorker(CopyJob job) {
-    std::thread worker([job = std::move(job)] { CopyThreadProc(job); });
-    const std::thread::id id = worker.get_id();
-    worker.detach();
-    return id;
-}
-
 }  // namespace finishing

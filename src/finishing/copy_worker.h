@@ -10,7 +10,8 @@
 //
 // Thread contract: everything the worker reads is copied into its CopyJob when it starts, except
 // the CopyQuit it shares with the user-interface thread. It talks to windows only through the
-// progress messages, message boxes (any thread) and `endApplication`. Nothing joins it.
+// progress messages, message boxes (any thread) and `endApplication`. The RecordFinisher that
+// started it joins it.
 #include "platform/core/types.h"
 
 #include <atomic>
@@ -74,8 +75,5 @@ private:
 void CopyThreadProc(const CopyJob& job);
 // Success report: saved-file message, the result opened, "Copy Complete!".
 void ReportCopyDone(const CopyJob& job);
-
-// Starts CopyThreadProc on a thread of its own, which runs at once and is not joined.
-std::thread::id StartCopyWorker(CopyJob job);
 
 }  // namespace finishing

@@ -159,6 +159,33 @@ void RecordFinisher::Finish(const Recording& rec) {
     ClosingStep(rec);
 }
 
+RecordFinisher::~RecordFinisher() { CancelAndJoinWorkers(); }
+
+void RecordFinisher::StartWorker(std::function<void()> body) {
+    std::erase_if(workers_, [](Worker& worker) {
+        if (!*worker.ended) return false;
+        worker.thread.join();
+        return true;
+    });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([body = std::move(body), ended] {
+                            body();
+                            *ended = true;
+                        }),
+                        ended});
+    workerId_ = workers_.back().thread.get_id();
+}
+
+void RecordFinisher::CancelAndJoinWorkers() {
+    if (workers_.empty()) return;
+    StopCopies();
+    if (host_.Converting()) host_.CancelConvert() = 1;
+    const bool dismissed = platform::DismissWorkerBoxes();
+    for (Worker& worker : workers_) worker.thread.join();
+    workers_.clear();
+    if (!dismissed) platform::AllowWorkerBoxes();
+}
+
 void RecordFinisher::OutputRefused(const Recording& rec, const std::string& folder) {
     OfferAnotherPlace(host_.MainWindow(), rec, folder);
 }
@@ -180,7 +207,7 @@ void RecordFinisher::StartCopy(const Recording& rec, const std::string& path) {
     copy.inProgress = FinishToken();
     std::erase_if(copies_, [](const std::weak_ptr<CopyQuit>& c) { return c.expired(); });
     copies_.push_back(copy.quit);
-    workerId_ = StartCopyWorker(std::move(copy));
+    StartWorker([copy = std::move(copy)] { CopyThreadProc(copy); });
 }
 
 void RecordFinisher::StartConversion(const Recording& rec, const std::string& path) {
@@ -206,7 +233,9 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     convert.endApplication = host_.EndApplication();
     convert.outputRefused = OfferAnotherPlaceFor(host_.MainWindow(), rec);
     convert.inProgress = FinishToken();
-    workerId_ = StartConvertWorker(std::move(convert));
+    // Set before the worker runs, so a quit asked for at once already sees the conversion.
+    if (convert.converting) *convert.converting = 1;
+    StartWorker([convert = std::move(convert)] { ConvertThreadProc(convert); });
 }
 
 bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path) {

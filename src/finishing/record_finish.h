@@ -11,7 +11,9 @@
 // Thread contract: OnRecordFinish and Finish run on the user-interface thread (the main window's
 // dispatch of WM_USER_RECORDFINISH); a run may nest inside another one's Save As dialog. A worker
 // gets its own copies of the paths and job values it reads (a copy worker shares only its
-// CopyQuit). FinishesInProgress may be read from any thread.
+// CopyQuit). The finisher owns every worker it starts: one that has ended is joined when the
+// next starts, and JoinWorkers (also the destructor) joins the rest. FinishesInProgress may be
+// read from any thread.
 #include "finishing/convert_worker.h"
 #include "finishing/copy_worker.h"
 #include "finishing/finish_host.h"
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +53,9 @@ FinishServices SystemFinishServices();
 class RecordFinisher {
 public:
     explicit RecordFinisher(FinishHost& host, FinishServices services = SystemFinishServices());
+    ~RecordFinisher();
+    RecordFinisher(const RecordFinisher&) = delete;
+    RecordFinisher& operator=(const RecordFinisher&) = delete;
 
     // WM_USER_RECORDFINISH: wParam the recording's ticket (recording::DepositFinished); with no
     // deposited recording behind it, the main window's current paths and job are taken. Returns 0.
@@ -71,6 +77,11 @@ public:
     // recorder; false when the caller must.
     bool StopCopies();
 
+    // Stops every copy and conversion still running (their recordings kept for the next start)
+    // and waits for their workers to end. Worker boxes must be dismissed first
+    // (platform::DismissWorkerBoxes), since a worker may wait for one.
+    void CancelAndJoinWorkers();
+
     // Folder of the last path confirmed in the Save As dialog (memory only).
     const std::string& LastSaveFolder() const { return lastSaveFolder_; }
     // Id of the last worker started.
@@ -88,12 +99,19 @@ private:
     void OutputRefused(const Recording& rec, const std::string& folder);
     Recording CurrentRecording();
     void QuitOnce();
+    // Joins the workers that have ended, then runs `body` on a worker of its own.
+    void StartWorker(std::function<void()> body);
 
     FinishHost& host_;
     FinishServices services_;
     std::string lastSaveFolder_;
     std::thread::id workerId_;
     std::vector<std::weak_ptr<CopyQuit>> copies_;  // of the copy workers started
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;  // set by the worker as its last step
+    };
+    std::vector<Worker> workers_;
     int dialogsOpen_ = 0;
     bool quitRequested_ = false;
     bool quitSent_ = false;

@@ -30,7 +30,9 @@ public:
     // The system error behind the file's first failed write (ENOSPC: the disk is full), or 0.
     virtual int FileWriteError(AviFile*) { return 0; }
     virtual void StreamRelease(AviStream* stream) = 0;
-    virtual void FileRelease(AviFile* file) = 0;
+    // Completes and closes the file: AVIERR_OK only when the whole file is on disk; else
+    // `systemError` receives the system error behind the failure (ENOSPC: the disk is full), or 0.
+    virtual AVIERR FileRelease(AviFile* file, int* systemError) = 0;
 };
 
 AviApi& RealAviApi();

@@ -32,9 +32,10 @@ public:
     }
     int FileWriteError(AviFile* file) override { return media::AVIFileWriteError(file); }
     void StreamRelease(AviStream* stream) override { media::AVIStreamRelease(stream); }
-    void FileRelease(AviFile* file) override {
-        media::AVIFileRelease(file);
+    AVIERR FileRelease(AviFile* file, int* systemError) override {
+        const AVIERR result = media::AVIFileRelease(file, systemError);
         media::AVIFileExit();
+        return result;
     }
 };
 

@@ -13,6 +13,7 @@ const char* InterruptionKey(int reason) {
         case kInterruptDiskFull: return "InterruptedDiskFull";
         case kInterruptMemory: return "RecordingError";
         case kInterruptScreen: return "InterruptedScreen";
+        case kInterruptSound: return "InterruptedSound";
         default: return "Interrupted";
     }
 }

@@ -38,31 +38,81 @@ void PostEnd(const RecordEnvironment& env, int reason, const std::string& path) 
 }
 
 // A failed write is a full disk when the system says so.
-int WriteFailure(AviApi& avi, AviFile* file, int otherwise) {
-    const int error = file ? avi.FileWriteError(file) : 0;
+int FailureReason(int error, int otherwise) {
     return error == ENOSPC || error == EDQUOT ? kInterruptDiskFull : otherwise;
 }
+int WriteFailure(AviApi& avi, AviFile* file, int otherwise) {
+    return FailureReason(file ? avi.FileWriteError(file) : 0, otherwise);
+}
 
-// Sleeps one frame period in 50 ms slices, or through a pause; a pause is cut out of the
-// timeline by moving StartTime, and the same stretch out of the sound. `loopStart` is the
-// StartTime the loop began with, the instant sound capture started.
+// Milliseconds after the loop's time zero at which stream position `position` falls due: the
+// first whole millisecond that FramePosition maps to it.
+std::uint32_t DueAt(std::int32_t frameRate, std::uint32_t position) {
+    const auto rate = static_cast<std::uint64_t>(frameRate);
+    return static_cast<std::uint32_t>((std::uint64_t{position} * 1000 + rate - 1) / rate);
+}
+
+// Sits out a pause in 50 ms slices; the pause is cut out of the timeline by moving StartTime, and
+// the same stretch out of the sound. `loopStart` is the StartTime the loop began with, the
+// instant sound capture started.
+void SitOutPause(RecordJob& job, RecordClock& clock, audio::SoundCapture* sound,
+                 std::uint32_t loopStart) {
+    std::uint32_t pausedAt = clock.Now();
+    if (sound) sound->PauseAt(pausedAt - loopStart);
+    while (job.Paused) clock.Sleep(kSliceMs);
+    std::uint32_t resumedAt = clock.Now();
+    if (sound) sound->ResumeAt(resumedAt - loopStart);
+    job.StartTime += resumedAt - pausedAt;
+}
+
+// Sleeps until the next stream position falls due, in slices of at most 50 ms that watch Running
+// and Paused, so that the time a pass took is not added to the frame period. A pass that overran
+// one or more positions waits for the next one still ahead.
 void WaitForNextFrame(RecordJob& job, RecordClock& clock, audio::SoundCapture* sound,
                       std::uint32_t loopStart) {
-    if (job.Paused) {
-        std::uint32_t pausedAt = clock.Now();
-        if (sound) sound->PauseAt(pausedAt - loopStart);
-        while (job.Paused) clock.Sleep(kSliceMs);
-        std::uint32_t resumedAt = clock.Now();
-        if (sound) sound->ResumeAt(resumedAt - loopStart);
-        job.StartTime += resumedAt - pausedAt;
-        return;
+    if (!job.Paused) {
+        const std::uint32_t elapsed = clock.Now() - job.StartTime;
+        const std::uint32_t due = DueAt(job.FrameRate, FramePosition(job.FrameRate, elapsed) + 1);
+        for (std::uint32_t left = due - elapsed; left > 0 && job.Running && !job.Paused;) {
+            const std::uint32_t slice = left < kSliceMs ? left : kSliceMs;
+            clock.Sleep(slice);
+            left -= slice;
+        }
     }
-    std::uint32_t period = static_cast<std::uint32_t>(job.MsPerFrame);
-    for (std::uint32_t i = 0; i < period / kSliceMs; ++i) {
-        clock.Sleep(kSliceMs);
-        if (!job.Running) return;
+    if (job.Paused && job.Running) SitOutPause(job, clock, sound, loopStart);
+}
+
+struct OpenVideo {
+    AviFile* file;
+    AviStream* stream;
+    AviStream* compressed;
+};
+
+// Stops the sound and closes both files. A file that could not be completed makes the recording
+// an interrupted one (a failure before keeps its own reason); returns the reason to post.
+int CloseFiles(const RecordEnvironment& env, bool soundStarted, OpenVideo video, int reason) {
+    RecordJob& job = *env.job;
+    AviApi& avi = *env.avi;
+    job.SoundMissingMs = 0;
+    job.SoundLostSources.clear();
+    if (soundStarted) {
+        env.sound->StopAudioRecording();
+        job.SoundMissingMs = env.sound->MissingMs();
+        job.SoundLostSources = env.sound->LostSources();
+        env.sound->DestroySoundFile();
+        if (!env.sound->SoundFileComplete()) {
+            WriteLogLine("The sound file could not be completed");
+            if (reason == kFinished) reason = kInterruptSound;
+        }
     }
-    if (job.Running) clock.Sleep(period % kSliceMs);
+    if (video.compressed) avi.StreamRelease(video.compressed);
+    if (video.stream) avi.StreamRelease(video.stream);
+    int closeError = 0;
+    if (video.file && avi.FileRelease(video.file, &closeError) != media::AVIERR_OK) {
+        WriteLogLine("AVIFileRelease Error!");
+        if (reason == kFinished) reason = FailureReason(closeError, kInterruptWrite);
+    }
+    return reason;
 }
 
 // While sound is recorded (`sound` not null) the picture is timed by the sound device's clock, so
@@ -224,17 +274,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     }
     if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
-    job.SoundMissingMs = 0;
-    job.SoundLostSources.clear();
-    if (soundStarted) {
-        env.sound->StopAudioRecording();
-        job.SoundMissingMs = env.sound->MissingMs();
-        job.SoundLostSources = env.sound->LostSources();
-        env.sound->DestroySoundFile();
-    }
-    if (compressed) avi.StreamRelease(compressed);
-    if (stream) avi.StreamRelease(stream);
-    if (file) avi.FileRelease(file);
+    reason = CloseFiles(env, soundStarted, {file, stream, compressed}, reason);
     PostEnd(env, reason, path);
     // The last touch of the job: from here on the thread uses nothing it shares.
     job.ThreadActive = 0;

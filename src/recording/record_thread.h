@@ -2,14 +2,18 @@
 // The recording thread: picks the temporary video name, writes one Microsoft Video 1 stream of
 // frames placed at the stream position matching the time each was grabbed, runs sound capture
 // around the frame loop, and ends by posting WM_USER_RECORDFINISH (file complete) or
-// WM_USER_RECORDINTERRUPTED (a step of the video file failed, a frame's memory could not be
-// had, or the screen was lost; what was written stays on disk; wParam says why, lParam is the
-// recording's number) to the main window.
+// WM_USER_RECORDINTERRUPTED (a step of the video file failed, its close or the sound file's
+// could not complete it, a frame's memory could not be had, or the screen was lost; what was
+// written stays on disk; wParam says why, lParam is the recording's number) to the main window.
+// Frames are grabbed when their stream position falls due: the loop sleeps until then, not a
+// whole period.
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
 // user-interface thread only the job's atomic flags (Running and Paused, read at least every
 // 50 ms; ClickState; ThreadActive, cleared after the final message as the thread's last use of
-// anything shared) and the messages it posts.
-// Everything else in the job is read-only while it runs, except the fields it owns
+// anything shared) and the messages it posts. A message box it (or the sound capture it drives)
+// asks for waits for the user-interface thread until answered or dismissed
+// (platform::DismissWorkerBoxes): the RecordingControl that owns and joins the thread dismisses
+// them first. Everything else in the job is read-only while it runs, except the fields it owns
 // (FirstFramePending, StartTime, CodecFourCC, ClickFrameCount).
 #include "audio/sound_capture.h"
 #include "platform/core/types.h"

@@ -57,21 +57,26 @@ RecordingControl::RecordingControl(RecordingHost& host, CFlashingWnd* frameWindo
     starter_ = [this](RecordEnvironment env) { StartThread(std::move(env)); };
 }
 
-RecordingControl::~RecordingControl() {
+RecordingControl::~RecordingControl() { StopAndJoin(); }
+
+void RecordingControl::RefuseStarts() { refuseStarts_ = true; }
+
+// A thread still recording sees Running cleared within 50 ms; one closing its files may wait for
+// a message box on this thread, which is dismissed for the while, so the join never hangs and
+// the files are complete (or interrupted) when it returns.
+void RecordingControl::StopAndJoin() {
     job_.Paused = 0;
     job_.Running = 0;
-    ReleaseThread();
+    if (!thread_.joinable()) return;
+    const bool dismissed = platform::DismissWorkerBoxes();
+    thread_.join();
+    if (!dismissed) platform::AllowWorkerBoxes();
 }
 
-// A thread that has cleared ThreadActive uses nothing shared any more, but may still wait for a
-// message box on this thread: it is let go rather than waited for. A thread still recording
-// sees Running cleared within 50 ms and is waited for, so its files are complete.
+// Joins the thread of the previous recording, which has posted its final message and cleared
+// ThreadActive: it is past everything shared and ends at once.
 void RecordingControl::ReleaseThread() {
-    if (!thread_.joinable()) return;
-    if (job_.ThreadActive)
-        thread_.join();
-    else
-        thread_.detach();
+    if (thread_.joinable()) thread_.join();
 }
 
 void RecordingControl::StartThread(RecordEnvironment env) {
@@ -90,6 +95,10 @@ void RecordingControl::ReadArea() {
 }
 
 void RecordingControl::OnStart() {
+    if (refuseStarts_) {
+        WriteLogLine("Start refused: the recorder is closing");
+        return;
+    }
     host_.CancelConvert() = 0;
     host_.InvalidateMain(false);
 

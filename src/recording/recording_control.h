@@ -9,10 +9,13 @@
 // An interruption (WM_USER_RECORDINTERRUPTED) returns to Idle as Stop does, and tells the user
 // why and where the temporary files are kept; the files are left for the user.
 // A Start while the previous recording thread has not yet posted its final message is refused
-// (nothing changes; a log line says why) and may simply be given again.
+// (nothing changes; a log line says why) and may simply be given again. Once the recorder is
+// closing (RefuseStarts) every Start is refused and logged.
 // Thread contract: every operation runs on the user-interface thread; the recording thread sees
-// pause and stop only through the job's Paused and Running flags. Nothing here waits for it,
-// except the destructor, which stops a running recording and waits until its files are closed.
+// pause and stop only through the job's Paused and Running flags. The control owns the thread:
+// the previous one is joined when the next starts (it has ended by then), and StopAndJoin (also
+// the destructor) stops a running recording and joins its thread, dismissing for the while the
+// message boxes a worker waits for (platform::DismissWorkerBoxes), so the wait cannot hang.
 // The frame window and the sound capture given to the control must outlive it.
 #include "audio/sound_capture.h"
 #include "platform/core/messages.h"
@@ -53,6 +56,10 @@ public:
     platform::LRESULT OnRecordInterrupted(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnFlashFrame(platform::WPARAM wParam, platform::LPARAM lParam);
     void EnableAreaControls(bool enable);
+    // The recorder is closing: every later Start (button, tray, F8) is refused and logged.
+    void RefuseStarts();
+    // Stops the recording thread, if any, and waits for it to end; the files are then closed.
+    void StopAndJoin();
     // From the main window's left and right button-down handlers.
     void OnButtonDown(bool rightButton) { MarkClick(job_, rightButton); }
 
@@ -87,6 +94,7 @@ private:
     ScreenGate screenGate_ = ActiveScreenGate();
     std::thread thread_;
     platform::LPARAM recordingNumber_ = 0;  // of the last recording started
+    bool refuseStarts_ = false;
 };
 
 // Routes the main window's WM_USER_RECORDINTERRUPTED, WM_USER_FLASHFRAME and WM_HOTKEY to the

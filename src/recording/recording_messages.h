@@ -18,6 +18,7 @@ enum InterruptReason : int {
     kInterruptDiskFull = 4,  // the disk holding the temporary folder is full
     kInterruptMemory = 5,    // no memory for a frame
     kInterruptScreen = 6,    // the screen could not be opened, or was lost (a cast ended)
+    kInterruptSound = 7,     // the sound file could not be completed
 };
 
 // Hot-key ids.

@@ -7,8 +7,12 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -44,8 +48,43 @@ private:
     QMessageBox& box_;
 };
 
-int ShowOnThisThread(const MessageBoxRequest& request) {
+// A box a worker thread waits for. `answered` and `result` are guarded by `mutex`; `shown` is
+// touched on the user-interface thread only.
+struct WorkerBox {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool answered = false;
+    int result = IDOK;
+    unsigned type = MB_OK;
+    QPointer<QMessageBox> shown;
+};
+
+std::mutex workerBoxesMutex;
+bool workerBoxesDismissed = false;                  // guarded by workerBoxesMutex
+std::vector<std::shared_ptr<WorkerBox>> workerBoxes;  // guarded by workerBoxesMutex
+
+// The answer of a box that is not shown: OK for a box with OK alone, else No or Cancel.
+int DefaultAnswer(unsigned type) {
+    switch (type & 0x0F) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
+}
+
+void Answer(WorkerBox& box, int result) {
+    {
+        std::lock_guard lock(box.mutex);
+        if (box.answered) return;
+        box.answered = true;
+        box.result = result;
+    }
+    box.done.notify_all();
+}
+
+int ShowOnThisThread(const MessageBoxRequest& request, WorkerBox* worker = nullptr) {
     QMessageBox box(WidgetOf(request.owner));
+    if (worker) worker->shown = &box;
     box.setText(QString::fromStdString(request.text));
     box.setWindowTitle(request.caption.empty() ? QApplication::applicationDisplayName()
                                                : QString::fromStdString(request.caption));
@@ -83,6 +122,42 @@ int ShowOnThisThread(const MessageBoxRequest& request) {
     }
 }
 
+// Shows the box on the user-interface thread and waits for its answer, or for the worker boxes
+// to be dismissed.
+int ShowForWorker(QCoreApplication* app, MessageBoxRequest request) {
+    auto box = std::make_shared<WorkerBox>();
+    box->type = request.type;
+    {
+        std::lock_guard lock(workerBoxesMutex);
+        if (workerBoxesDismissed) return DefaultAnswer(request.type);
+        workerBoxes.push_back(box);
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [box, request] {
+            {
+                std::lock_guard lock(box->mutex);
+                if (box->answered) return;
+            }
+            Answer(*box, ShowOnThisThread(request, box.get()));
+        },
+        Qt::QueuedConnection);
+    int result = IDOK;
+    {
+        std::unique_lock lock(box->mutex);
+        box->done.wait(lock, [&] { return box->answered; });
+        result = box->result;
+    }
+    std::lock_guard lock(workerBoxesMutex);
+    std::erase(workerBoxes, box);
+    return result;
+}
+
+bool WorkerBoxesDismissed() {
+    std::lock_guard lock(workerBoxesMutex);
+    return workerBoxesDismissed;
+}
+
 }  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) {
@@ -95,24 +170,45 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     return MessageBox(owner, text, caption, type, {});
 }
 
+bool DismissWorkerBoxes() {
+    std::vector<std::shared_ptr<WorkerBox>> waiting;
+    bool already = false;
+    {
+        std::lock_guard lock(workerBoxesMutex);
+        already = workerBoxesDismissed;
+        workerBoxesDismissed = true;
+        waiting = workerBoxes;
+    }
+    for (const auto& box : waiting) {
+        Answer(*box, DefaultAnswer(box->type));
+        // A box on the screen goes too; its own answer comes too late to count.
+        if (QPointer<QMessageBox> shown = box->shown) shown->done(QMessageBox::Cancel);
+    }
+    return already;
+}
+
+void AllowWorkerBoxes() {
+    std::lock_guard lock(workerBoxesMutex);
+    workerBoxesDismissed = false;
+}
+
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type,
                std::vector<std::string> buttonTexts) {
     MessageBoxRequest request{owner, text, caption, type, std::move(buttonTexts)};
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool worker = app && QThread::currentThread() != app->thread();
+    if (worker && WorkerBoxesDismissed()) return DefaultAnswer(type);
     {
         std::unique_lock lock(hookMutex);
         if (Hook()) {
             MessageBoxHook hook = Hook();
             lock.unlock();
-            return hook(request);
+            if (const int answer = hook(request)) return answer;
         }
     }
-    QCoreApplication* app = QCoreApplication::instance();
     if (!app) return IDOK;
-    if (QThread::currentThread() == app->thread()) return ShowOnThisThread(request);
-    int result = IDOK;
-    QMetaObject::invokeMethod(
-        app, [&] { result = ShowOnThisThread(request); }, Qt::BlockingQueuedConnection);
-    return result;
+    if (!worker) return ShowOnThisThread(request);
+    return ShowForWorker(app, std::move(request));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes with owner, caption, icon and buttons, callable from any thread: a box asked for
-// by a worker thread is shown on the user-interface thread while the worker waits for the answer.
+// by a worker thread is shown on the user-interface thread while the worker waits for the answer
+// (or until DismissWorkerBoxes).
 #include "platform/core/types.h"
 
 #include <functional>
@@ -37,7 +38,17 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type,
                std::vector<std::string> buttonTexts);
 
-// Replaces the real box, for tests and unattended runs; an empty hook restores the real box.
+// From the start of the recorder's shutdown on, a box asked for by a worker thread is not shown:
+// the worker gets the box's default answer at once (OK for a box with OK alone, else No or
+// Cancel), also a worker already waiting, whose box is taken off the screen. Keeps a worker that
+// waits for a box from holding up the user-interface thread that waits for the worker. Called on
+// the user-interface thread; AllowWorkerBoxes undoes it. Returns whether they were dismissed
+// already.
+bool DismissWorkerBoxes();
+void AllowWorkerBoxes();
+
+// Replaces the real box, for tests and unattended runs; an empty hook restores the real box. A
+// hook that answers 0 leaves that box to the real one.
 using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 

@@ -30,7 +30,7 @@ void QuietLibav() {
 
 namespace {
 
-void FinishFile(AviFile* f);
+AVIERR FinishFile(AviFile* f);
 
 }  // namespace
 
@@ -81,15 +81,24 @@ AVIERR WriteHeader(AviFile* f) {
     return AVIERR_OK;
 }
 
-void FinishFile(AviFile* f) {
-    if (!f->writing || f->finished) return;
+// Writes the trailer (the index, the final sizes) and closes the file; AVIERR_FILEWRITE when any
+// of that, or an earlier write, failed: the file is then not a complete recording.
+AVIERR FinishFile(AviFile* f) {
+    if (!f->writing || f->finished) return f->failed ? AVIERR_FILEWRITE : AVIERR_OK;
     f->finished = true;
-    if (!f->out) return;
+    if (!f->out) return AVIERR_FILEWRITE;
     if (!f->header_written && !f->failed) WriteHeader(f);
-    if (f->header_written) av_write_trailer(f->out);
-    avio_closep(&f->out->pb);
+    if (f->header_written) {
+        if (int rc = av_write_trailer(f->out); rc < 0) Fail(f, rc);
+    }
+    if (f->out->pb) {
+        avio_flush(f->out->pb);
+        if (f->out->pb->error < 0) Fail(f, f->out->pb->error);
+        if (int rc = avio_closep(&f->out->pb); rc < 0) Fail(f, rc);
+    }
     avformat_free_context(f->out);
     f->out = nullptr;
+    return f->failed ? AVIERR_FILEWRITE : AVIERR_OK;
 }
 
 AVIERR WritePacket(AviFile* f, AVPacket* pkt) {
@@ -268,11 +277,14 @@ void AVIStreamRelease(AviStream* stream) {
     if (f) AviFileUnref(f);
 }
 
-void AVIFileRelease(AviFile* file) {
-    if (!file || file->released) return;
+AVIERR AVIFileRelease(AviFile* file, int* writeError) {
+    if (writeError) *writeError = 0;
+    if (!file || file->released) return AVIERR_BADHANDLE;
     file->released = true;
-    FinishFile(file);
+    const AVIERR result = FinishFile(file);
+    if (writeError) *writeError = file->write_errno;
     AviFileUnref(file);
+    return result;
 }
 
 }  // namespace platform::media

@@ -135,7 +135,10 @@ int AVIFileWriteError(AviFile* file);
 // freed once the file and all its streams are released; later writes to its streams fail.
 // A file completed without frames is a valid AVI file with an empty video stream.
 void AVIStreamRelease(AviStream* stream);
-// Completes and closes the file.
-void AVIFileRelease(AviFile* file);
+// Completes and closes the file. AVIERR_FILEWRITE when the file could not be completed: its
+// trailer, index or close failed, or an earlier write did (AVIFileWriteError then tells why);
+// AVIERR_BADHANDLE for a null or already released file. A file opened for reading gives
+// AVIERR_OK. `writeError`, when given, receives what AVIFileWriteError would say at the end.
+AVIERR AVIFileRelease(AviFile* file, int* writeError = nullptr);
 
 }  // namespace platform::media

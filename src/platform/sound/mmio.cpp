@@ -91,8 +91,9 @@ long mmioWrite(HMMIO file, const char* data, long length) {
         const auto now = std::chrono::steady_clock::now();
         if (now - file->lastRefresh >= file->refreshInterval) {
             file->lastRefresh = now;
-            // A refused update shows in the next write.
-            mmioRefreshSizes(file);
+            // The data went into the buffer; a refused update of the lengths fails the write all
+            // the same, since the file on disk no longer follows it.
+            if (mmioRefreshSizes(file) != 0) return -1;
         }
     }
     return static_cast<long>(n);

@@ -61,7 +61,8 @@ long mmioWrite(HMMIO file, const char* data, long length);
 // is rewritten, then a pad byte follows an odd length; the position ends after the chunk.
 MMRESULT mmioAscend(HMMIO file, MMCKINFO* chunk, std::uint32_t flags);
 // After each write, once `intervalMs` have passed since the last update (or since this call),
-// runs mmioRefreshSizes. 0 (the default) turns it off.
+// runs mmioRefreshSizes; that write returns -1 when the update fails. 0 (the default) turns it
+// off.
 void mmioSetSizeRefresh(HMMIO file, std::uint32_t intervalMs);
 // Rewrites the size field of every chunk created and not yet ascended out of to the length
 // written into it so far, and pushes everything written to the file. The position is kept.

@@ -495,3 +495,19 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
 }
 
 }  // namespace
+
+// The finisher owns its workers: when it goes, a copy still running is stopped (its recording
+// kept) and every worker has ended, with nothing of it left running.
+TEST_F(RecordFinishTest, WorkersEndWithTheirFinisher) {
+    Record(false);
+    chosen_ = dir_.File("owned.avi");
+    testsupport::MessageBoxRecorder boxes;
+    {
+        RecordFinisher finisher(host_, services_);
+        finisher.OnRecordFinish(0, 0);
+        EXPECT_NE(finisher.WorkerId(), std::thread::id());
+    }
+    EXPECT_EQ(FinishesInProgress(), 0) << "the worker was joined";
+    // Either the copy ended first (saved), or it was stopped (the recording kept).
+    EXPECT_TRUE(Exists(chosen_) != Exists(host_.tempAvi));
+}

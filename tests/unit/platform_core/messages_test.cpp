@@ -142,3 +142,42 @@ TEST(MessageBox, TheHookReplacesTheBoxOnAnyThread) {
 }
 
 }  // namespace
+
+// A worker waiting for its box while this thread waits for the worker: dismissing the worker
+// boxes answers it at once with the box's default, and later worker boxes until allowed again;
+// this thread's own boxes are not affected.
+TEST(MessageBox, DismissedWorkerBoxesAnswerAtOnceWithTheirDefault) {
+    struct Case {
+        unsigned type;
+        int answer;
+    } cases[] = {{platform::MB_OK, platform::IDOK},
+                 {platform::MB_OKCANCEL, platform::IDCANCEL},
+                 {platform::MB_YESNO, platform::IDNO},
+                 {platform::MB_YESNOCANCEL, platform::IDCANCEL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::atomic<int> answer{0};
+        std::atomic<bool> asking{false};
+        std::thread worker([&] {
+            asking = true;
+            answer = platform::MessageBox(0, "waits for the user-interface thread", "", c.type);
+        });
+        // This thread serves no events: the box is asked for and never shown.
+        while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(answer.load(), 0) << "the worker waits";
+        EXPECT_FALSE(platform::DismissWorkerBoxes());
+        worker.join();
+        EXPECT_EQ(answer.load(), c.answer);
+
+        std::thread later([&] { answer = platform::MessageBox(0, "later", "", c.type) + 100; });
+        later.join();
+        EXPECT_EQ(answer.load(), c.answer + 100) << "a later worker box is not shown either";
+        EXPECT_TRUE(platform::DismissWorkerBoxes()) << "already dismissed";
+        platform::AllowWorkerBoxes();
+    }
+    // Boxes queued for this thread by the dismissed workers are dropped, never shown.
+    testsupport::MessageBoxRecorder boxes;
+    EXPECT_TRUE(testsupport::ProcessPosted());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}

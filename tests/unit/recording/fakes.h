@@ -114,12 +114,14 @@ public:
     }
     void StopAudioRecording() override { calls.push_back("stop"); }
     void DestroySoundFile() override { calls.push_back("destroy"); }
+    bool complete = true;
+    bool SoundFileComplete() const override { return complete; }
 };
 
 // AVI calls that succeed unless told to fail at one step; records what it was given.
 class FakeAvi : public recording::AviApi {
 public:
-    enum Step { kNone, kOpen, kCreate, kCompress, kFormat, kWrite };
+    enum Step { kNone, kOpen, kCreate, kCompress, kFormat, kWrite, kClose };
     Step failAt = kNone;
     int failOnWrite = 1;  // with kWrite: the n-th write fails
     std::uint32_t version = 0x010A0000;
@@ -182,7 +184,11 @@ public:
                             ? "release-compressed"
                             : "release-stream");
     }
-    void FileRelease(recording::AviFile*) override { calls.push_back("release-file"); }
+    recording::AVIERR FileRelease(recording::AviFile*, int* error) override {
+        calls.push_back("release-file");
+        *error = failAt == kClose ? writeError : 0;
+        return Fail(kClose) ? -1 : 0;
+    }
     int writeError = 0;  // the system error a failed step reports
     int FileWriteError(recording::AviFile*) override { return writeError; }
 
