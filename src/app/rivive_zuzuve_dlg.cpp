@@ -450,9 +450,7 @@ void CRiviveZuzuveDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CRiviveZuzuveDlg::WriteStartLine() {
-    char line[256];
-    std::snprintf(line, sizeof line, kStartLineFormat, platform::GetVersionText().c_str());
-    WriteLogLine(line);
+    WriteLogLine(StartLine(platform::GetVersionText()));
 }
 
 void CRiviveZuzuveDlg::SaveSettingsOrLog() {

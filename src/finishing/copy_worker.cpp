@@ -20,7 +20,7 @@ void EndAfterQuit(const CopyJob& job, bool copied) {
         WriteLogLine("Copy Complete!");
     } else {
         const std::string line = kQuitKeptLine + job.tempAviPath;
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
     }
     if (job.endApplication) job.endApplication();
 }

@@ -244,7 +244,7 @@ int RecordThreadProc(RecordEnvironment env) {
     std::string note;
     std::unique_ptr<platform::ScreenSource> screen =
         env.openScreen ? env.openScreen(&note) : platform::OpenScreenSource(&note);
-    if (!note.empty()) WriteLogLine(note.c_str());
+    if (!note.empty()) WriteLogLine(note);
 
     if (screen && MakeTempAviPath()) {
         FrameCapturer capturer(*screen, env.cursor ? *env.cursor : platform::ArrowCursor(),

@@ -13,7 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
-#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -158,10 +158,8 @@ void RecordingControl::OnStart() {
     // A frame rate out of range (only from a hand-edited Config.ini) is brought into it.
     job_.FrameRate = ClampFrameRate(settings.FrameRate);
     if (job_.FrameRate != settings.FrameRate) {
-        char line[128] = {};
-        std::snprintf(line, sizeof line, "FrameRate %d cannot be recorded: %d is used",
-                      settings.FrameRate, job_.FrameRate);
-        WriteLogLine(line);
+        WriteLogLine("FrameRate " + std::to_string(settings.FrameRate) + " cannot be recorded: " +
+                     std::to_string(job_.FrameRate) + " is used");
         settings.FrameRate = job_.FrameRate;
     }
     job_.MsPerFrame = 1000 / job_.FrameRate;
@@ -207,13 +205,9 @@ void RecordingControl::OnStart() {
 
     EnableAreaControls(false);
 
-    char line[128] = {};
-    std::snprintf(line, sizeof line, "Start Record,Record Audio %d,Record Mouse %d",
-                  job_.RecordAudio, job_.RecordMouse);
-    WriteLogLine(line);
-    char typeLine[128] = {};
-    std::snprintf(typeLine, sizeof typeLine, "File Type is %d ", job_.VideoType);
-    WriteLogLine(typeLine);
+    WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
+                 std::to_string(job_.RecordMouse));
+    WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
 }
 
 // A region reaching beyond the screen keeps the part on the screen (the log says so).
@@ -222,12 +216,12 @@ void RecordingControl::FitAreaToScreen() {
     const int width = host_.DesktopWidth(), height = host_.DesktopHeight();
     const Area fitted = ClampAreaToScreen(wanted, width, height);
     if (fitted == wanted) return;
-    char line[192] = {};
-    std::snprintf(line, sizeof line,
-                  "Area %d,%d %dx%d lies beyond the %dx%d screen: %d,%d %dx%d is recorded",
-                  wanted.left, wanted.top, wanted.width, wanted.height, width, height,
-                  fitted.left, fitted.top, fitted.width, fitted.height);
-    WriteLogLine(line);
+    const auto text = [](const Area& a) {
+        return std::to_string(a.left) + "," + std::to_string(a.top) + " " + std::to_string(a.width) +
+               "x" + std::to_string(a.height);
+    };
+    WriteLogLine("Area " + text(wanted) + " lies beyond the " + std::to_string(width) + "x" +
+                 std::to_string(height) + " screen: " + text(fitted) + " is recorded");
     job_.Left = fitted.left;
     job_.Top = fitted.top;
     job_.Width = fitted.width;
@@ -314,7 +308,7 @@ void RecordingControl::ReportInterruption(int reason, bool current) {
 
     std::string line = std::string("Recording interrupted: ") + InterruptionKey(reason);
     for (const std::string& file : kept) line += ", kept " + file;
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
     const std::string text = InterruptionText(reason, kept);
     if (host_.TakeInterrupted(text, video, sound)) return;
     platform::MessageBox(host_.MainWindow(), text, "", platform::MB_OK | platform::MB_ICONWARNING);
