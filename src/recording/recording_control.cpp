@@ -9,6 +9,7 @@
 #include "recording/recording_messages.h"
 #include "recording/start_limits.h"
 #include "recording/temp_files.h"
+#include "resources/resource_ids.h"
 
 #include <cctype>
 #include <chrono>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace recording {
+
+using namespace resources::main_window;
+using namespace resources::region_page;
 
 namespace {
 
@@ -83,10 +87,10 @@ void RecordingControl::StatusPauseBitmap(bool paused) {
 }
 
 void RecordingControl::ReadArea() {
-    job_.Left = AreaTextToInt(host_.AreaEditText(kIdEditLeft));
-    job_.Top = AreaTextToInt(host_.AreaEditText(kIdEditTop));
-    job_.Width = AreaTextToInt(host_.AreaEditText(kIdEditWidth));
-    job_.Height = AreaTextToInt(host_.AreaEditText(kIdEditHeight));
+    job_.Left = AreaTextToInt(host_.AreaEditText(IDC_EDIT_LEFT));
+    job_.Top = AreaTextToInt(host_.AreaEditText(IDC_EDIT_TOP));
+    job_.Width = AreaTextToInt(host_.AreaEditText(IDC_EDIT_WIDTH));
+    job_.Height = AreaTextToInt(host_.AreaEditText(IDC_EDIT_HEIGHT));
 }
 
 void RecordingControl::OnStart() {
@@ -106,18 +110,18 @@ void RecordingControl::OnStart() {
 
     if (job_.Paused) {
         job_.Paused = 0;
-        host_.EnableButton(kIdStart, false);
+        host_.EnableButton(IDC_START, false);
         if (settings.StartMinimize) host_.MinimizeMain();
-        host_.EnableButton(kIdPause, true);
+        host_.EnableButton(IDC_PAUSE, true);
         host_.StatusShow();
         host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
         StatusPauseBitmap(false);
         return;
     }
 
-    host_.EnableButton(kIdStart, false);
-    host_.EnableButton(kIdStop, true);
-    host_.EnableButton(kIdPause, true);
+    host_.EnableButton(IDC_START, false);
+    host_.EnableButton(IDC_STOP, true);
+    host_.EnableButton(IDC_PAUSE, true);
 
     if (settings.RecordMode) {
         job_.Left = 0;
@@ -133,9 +137,9 @@ void RecordingControl::OnStart() {
             refusal = "SmallArea";
         if (refusal) {
             WarningBox(host_, refusal);
-            host_.EnableButton(kIdStart, true);
-            host_.EnableButton(kIdStop, false);
-            host_.EnableButton(kIdPause, false);
+            host_.EnableButton(IDC_START, true);
+            host_.EnableButton(IDC_STOP, false);
+            host_.EnableButton(IDC_PAUSE, false);
             host_.IsRecording() = 0;
             return;
         }
@@ -232,8 +236,8 @@ void RecordingControl::OnPause() {
     if (!job_.Running || job_.Paused) return;
     StatusPauseBitmap(true);
     job_.Paused = 1;
-    host_.EnableButton(kIdStart, true);
-    host_.EnableButton(kIdPause, false);
+    host_.EnableButton(IDC_START, true);
+    host_.EnableButton(IDC_PAUSE, false);
     host_.StatusKillTimer(kStatusTimerId);
     host_.InvalidateMain(false);
 }
@@ -256,16 +260,16 @@ void RecordingControl::BackToIdle() {
     job_.Paused = 0;
     job_.Running = 0;
     host_.ShowMainForeground();
-    host_.EnableButton(kIdStop, false);
-    host_.EnableButton(kIdStart, true);
-    host_.EnableButton(kIdPause, false);
+    host_.EnableButton(IDC_STOP, false);
+    host_.EnableButton(IDC_START, true);
+    host_.EnableButton(IDC_PAUSE, false);
     host_.StatusResetElapsed();
     host_.StatusKillTimer(kStatusTimerId);
     sleep_(kStopWaitMs);
     host_.StatusHide();
     if (job_.RecordMode) {
-        host_.EnableAreaControl(kIdFullScreen, true);
-        host_.EnableAreaControl(kIdSelectedRegion, true);
+        host_.EnableAreaControl(IDC_FULL_SCREEN, true);
+        host_.EnableAreaControl(IDC_SELECTED_REGION, true);
     } else {
         EnableAreaControls(true);
     }
@@ -343,9 +347,9 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
 }
 
 void RecordingControl::EnableAreaControls(bool enable) {
-    for (int id : {kIdEditLeft, kIdEditTop, kIdEditWidth, kIdEditHeight, kIdSelectRegion,
-                   kIdSelectWindow, kIdFullScreen, kIdSelectedRegion, kIdShowFlashing,
-                   kIdShowSelected, kIdLabelLeft, kIdLabelTop, kIdLabelWidth, kIdLabelHeight})
+    for (int id : {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT, IDC_SELECT_REGION,
+                   IDC_SELECT_WINDOW, IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_SHOW_FLASHING,
+                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT})
         host_.EnableAreaControl(id, enable);
 }
 
