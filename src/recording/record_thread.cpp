@@ -109,12 +109,13 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     AviStream* compressed = nullptr;
     AVIERR result = media::AVIERR_OK;
     bool memoryFailed = false;
+    bool screenLost = false;
     bool soundStarted = false;
     int reason = kFinished;
 
     std::uint8_t* first = frames.CaptureFrame(job, left, top, width, height);
     if (!first) {
-        memoryFailed = true;
+        (frames.SourceLost() ? screenLost : memoryFailed) = true;
     } else {
         const auto* header = reinterpret_cast<const media::BITMAPINFOHEADER*>(first);
         job.CodecFourCC = media::MakeFourCC('M', 'S', 'V', 'C');
@@ -157,7 +158,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         frames.FreeFrame(first);
     }
 
-    if (!memoryFailed && result == media::AVIERR_OK) {
+    if (!memoryFailed && !screenLost && result == media::AVIERR_OK) {
         if (job.RecordAudio && env.sound) {
             env.sound->OpenSoundFile();
             if (!env.sound->StartAudioRecording())
@@ -178,7 +179,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
             if (!job.FirstFramePending) elapsed = clock.Now() - job.StartTime;
             std::uint8_t* frame = frames.CaptureFrame(job, left, top, width, height);
             if (!frame) {
-                memoryFailed = true;
+                (frames.SourceLost() ? screenLost : memoryFailed) = true;
                 break;
             }
             if (job.FirstFramePending)
@@ -210,6 +211,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         WriteLogLine("GlobalLock(Bitmap2Dib()) Error!");
         reason = kInterruptMemory;
     }
+    if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
     job.SoundMissingMs = 0;
     if (soundStarted) {
