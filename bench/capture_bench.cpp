@@ -130,7 +130,6 @@ class CountingAvi : public recording::AviApi {
 public:
     std::atomic<int> writes{0};
     recording::AviApi& real = recording::RealAviApi();
-    std::uint32_t VideoForWindowsVersion() override { return real.VideoForWindowsVersion(); }
     recording::AVIERR FileOpen(recording::AviFile** f, const std::string& p) override { return real.FileOpen(f, p); }
     recording::AVIERR FileCreateStream(recording::AviFile* f, recording::AviStream** s,
                                        const platform::media::AVISTREAMINFO& i) override {

@@ -2,14 +2,15 @@
 
 #include "companions/diary/diary.h"
 
-#include <cstdio>
 
 namespace app {
 
+std::string StartLine(const std::string& version) {
+    return "--------------------- Start Rivive Zuzuve.exe " + version + " --------------------";
+}
+
 void LogSettingsNotSaved(const std::string& path) {
-    char line[1024];
-    std::snprintf(line, sizeof line, kSettingsNotSavedFormat, path.c_str());
-    WriteLogLine(line);
+    WriteLogLine("Save Settings Error!,Config File Path is " + path);
 }
 
 }  // namespace app

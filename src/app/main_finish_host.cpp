@@ -3,7 +3,7 @@
 #include "app/main_messages.h"
 #include "app/main_tray.h"
 #include "app/rivive_zuzuve_dlg.h"
-#include "app/show_selected_area.h"
+#include "area/show_selected_area.h"
 #include "audio/wave_in_capture.h"
 #include "companions/clickwatch/clickwatch.h"
 #include "finishing/progess_dlg.h"
@@ -56,7 +56,7 @@ std::string MainFinishHost::TempWavPath() {
     return dlg_.WaveInCapture() ? dlg_.WaveInCapture()->TempWavPath() : std::string();
 }
 
-bool MainFinishHost::ShowSelectedArea() { return app::ShowSelectedArea != 0; }
+bool MainFinishHost::ShowSelectedArea() { return area::ShowSelectedArea != 0; }
 std::atomic<std::int32_t>& MainFinishHost::Converting() { return dlg_.Flags().Converting; }
 std::atomic<std::int32_t>& MainFinishHost::CancelConvert() { return dlg_.Flags().CancelConvert; }
 

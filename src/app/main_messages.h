@@ -3,13 +3,14 @@
 #include "platform/core/types.h"
 #include "recording/record_job.h"
 #include "recording/recording_messages.h"
+#include "resources/resource_ids.h"
 
 namespace app {
 
 using recording::WM_USER_FLASHFRAME;
 using recording::WM_USER_RECORDFINISH;
 using recording::WM_USER_RECORDINTERRUPTED;
-constexpr std::uint32_t WM_USER_TRAYNOTIFY = 0x46F;
+using resources::WM_USER_TRAYNOTIFY;
 
 constexpr int SC_MINIMIZE = 0xF020;
 constexpr int SC_CLOSE = 0xF060;

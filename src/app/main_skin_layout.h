@@ -1,25 +1,14 @@
 #pragma once
 // The skinned buttons of the main window: their ids, strip files and places.
 #include "platform/core/types.h"
+#include "resources/resource_ids.h"
 
 #include <array>
 
 namespace app {
 
-constexpr int IDC_START = 1016;
-constexpr int IDC_PAUSE = 1003;
-constexpr int IDC_STOP = 1004;
-constexpr int IDC_MINI = 1020;
-constexpr int IDC_CLOSE = 1019;
-constexpr int IDC_OPTION = 1017;
-constexpr int IDC_HELP = 1018;
-constexpr int IDC_PAGE_AREA = 1006;
-constexpr int IDC_LINE_BOTTOM = 1054;
-constexpr int IDC_LINE_TOP = 1057;
-constexpr int IDC_TAB_AREA = 1052;
-constexpr int IDC_TAB_VIDEO = 1053;
-constexpr int IDC_TAB_AUDIO = 1055;
-constexpr int IDC_TAB_OUTPUT = 1056;
+// The main window's control ids.
+using namespace resources::main_window;
 constexpr std::array<int, 4> kPageTabs{IDC_TAB_AREA, IDC_TAB_VIDEO, IDC_TAB_AUDIO, IDC_TAB_OUTPUT};
 
 // Split point of the main window's background stretch.

@@ -3,7 +3,7 @@
 #include "app/log_lines.h"
 #include "app/main_messages.h"
 #include "app/rivive_zuzuve_dlg.h"
-#include "app/show_selected_area.h"
+#include "area/show_selected_area.h"
 #include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/messages.h"
@@ -83,7 +83,7 @@ platform::LRESULT MainTray::OnTrayNotify(platform::WPARAM id, platform::LPARAM e
                 break;
             }
             ShowMainWindow();
-            if (dlg_.Settings().RecordMode == 0 && ShowSelectedArea != 0)
+            if (dlg_.Settings().RecordMode == 0 && area::ShowSelectedArea != 0)
                 platform::SendMessage(dlg_.Handle(), WM_USER_FLASHFRAME, 0, 0);
             if (!dlg_.Flags().Converting)
                 if (QWidget* progress = dlg_.ProgressWindow()) progress->hide();

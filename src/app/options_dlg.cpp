@@ -18,6 +18,8 @@
 
 namespace app {
 
+using namespace resources::options_dialog;
+
 namespace {
 
 struct Label {
@@ -26,12 +28,12 @@ struct Label {
 };
 // Texts of section "Option"; the modifier boxes keep "CTRL", "ALT" and "SHIFT".
 constexpr Label kLabels[] = {
-    {1076, "GroupOption"},       {IDC_OPT_START_MINIMIZE, "CheckMini"},
-    {IDC_OPT_PLAY_VIDEO, "CheckPlayVideo"}, {IDC_OPT_TRAY_ICON, "CheckTrayIcon"},
-    {IDC_OPT_CLOSE_TRAY, "CheckCloseToTray"}, {IDC_OPT_MINI_TRAY, "CheckMiniToTray"},
-    {1077, "GroupKey"},          {1078, "StartHotkey"},
-    {1079, "PauseHotkey"},       {1080, "StopHotKey"},
-    {1, "BtnOk"},                {2, "BtnCancel"},
+    {IDC_GROUP_OPTIONS, "GroupOption"},       {IDC_START_MINIMIZE, "CheckMini"},
+    {IDC_PLAY_VIDEO, "CheckPlayVideo"}, {IDC_TRAY_ICON, "CheckTrayIcon"},
+    {IDC_CLOSE_TRAY, "CheckCloseToTray"}, {IDC_MINI_TRAY, "CheckMiniToTray"},
+    {IDC_GROUP_KEYS, "GroupKey"},          {IDC_START_LABEL, "StartHotkey"},
+    {IDC_PAUSE_LABEL, "PauseHotkey"},       {IDC_STOP_LABEL, "StopHotKey"},
+    {resources::IDC_OK, "BtnOk"},                {resources::IDC_CANCEL, "BtnCancel"},
 };
 
 constexpr int kVisibleKeys = 10;  // rows of an open key list
@@ -103,11 +105,11 @@ void COptionsDlg::BindCheckBoxes() {
             connect(box, &QCheckBox::toggled, this, [&member](bool on) { member = on ? 1 : 0; });
         }
     };
-    bind(IDC_OPT_START_MINIMIZE, StartMinimize);
-    bind(IDC_OPT_PLAY_VIDEO, PlayVideo);
-    bind(IDC_OPT_TRAY_ICON, TrayIcon);
-    bind(IDC_OPT_CLOSE_TRAY, CloseTray);
-    bind(IDC_OPT_MINI_TRAY, MiniTray);
+    bind(IDC_START_MINIMIZE, StartMinimize);
+    bind(IDC_PLAY_VIDEO, PlayVideo);
+    bind(IDC_TRAY_ICON, TrayIcon);
+    bind(IDC_CLOSE_TRAY, CloseTray);
+    bind(IDC_MINI_TRAY, MiniTray);
     for (std::size_t row = 0; row < kHotKeyRows.size(); ++row) {
         bind(kHotKeyRows[row].ctrl, Keys[row].Ctrl);
         bind(kHotKeyRows[row].alt, Keys[row].Alt);
@@ -115,11 +117,11 @@ void COptionsDlg::BindCheckBoxes() {
     }
     // "Close to tray" and "Minimize to tray" only mean something with the tray icon.
     auto followTray = [this](bool on) {
-        for (int id : {IDC_OPT_CLOSE_TRAY, IDC_OPT_MINI_TRAY})
+        for (int id : {IDC_CLOSE_TRAY, IDC_MINI_TRAY})
             if (QCheckBox* box = CheckBox(id)) box->setEnabled(on);
     };
     followTray(TrayIcon != 0);
-    if (QCheckBox* tray = CheckBox(IDC_OPT_TRAY_ICON))
+    if (QCheckBox* tray = CheckBox(IDC_TRAY_ICON))
         connect(tray, &QCheckBox::toggled, this, followTray);
 }
 

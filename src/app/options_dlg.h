@@ -7,6 +7,7 @@
 // Thread contract: user-interface thread only.
 #include "platform/core/messages.h"
 #include "platform/x11/hot_keys.h"
+#include "resources/resource_ids.h"
 #include "settings/record_settings.h"
 
 #include <QDialog>
@@ -28,22 +29,21 @@ struct HotKeyChoice {
     bool operator==(const HotKeyChoice&) const = default;
 };
 
-// Controls of template 138.
-constexpr int IDC_OPT_START_MINIMIZE = 1018;
-constexpr int IDC_OPT_PLAY_VIDEO = 1049;
-constexpr int IDC_OPT_TRAY_ICON = 1050;
-constexpr int IDC_OPT_CLOSE_TRAY = 1051;
-constexpr int IDC_OPT_MINI_TRAY = 1052;
-
 // The controls of one hot-key row, left to right.
 struct HotKeyRowControls {
     int label, ctrl, alt, shift, list;
 };
 // Start, Pause and Stop, in the order of HotKeySlots().
 constexpr std::array<HotKeyRowControls, 3> kHotKeyRows{{
-    {1078, 1040, 1041, 1042, 1024},
-    {1079, 1043, 1044, 1045, 1025},
-    {1080, 1046, 1047, 1048, 1026},
+    {resources::options_dialog::IDC_START_LABEL, resources::options_dialog::IDC_START_CTRL,
+     resources::options_dialog::IDC_START_ALT, resources::options_dialog::IDC_START_SHIFT,
+     resources::options_dialog::IDC_START_KEY},
+    {resources::options_dialog::IDC_PAUSE_LABEL, resources::options_dialog::IDC_PAUSE_CTRL,
+     resources::options_dialog::IDC_PAUSE_ALT, resources::options_dialog::IDC_PAUSE_SHIFT,
+     resources::options_dialog::IDC_PAUSE_KEY},
+    {resources::options_dialog::IDC_STOP_LABEL, resources::options_dialog::IDC_STOP_CTRL,
+     resources::options_dialog::IDC_STOP_ALT, resources::options_dialog::IDC_STOP_SHIFT,
+     resources::options_dialog::IDC_STOP_KEY},
 }};
 
 class COptionsDlg : public QDialog {

@@ -10,9 +10,9 @@
 #include "app/main_tray.h"
 #include "app/main_window_handle.h"
 #include "app/option_button.h"
-#include "app/show_selected_area.h"
 #include "app/status_lines.h"
 #include "area/region_dlg.h"
+#include "area/show_selected_area.h"
 #include "audio/audio_dlg.h"
 #include "audio/compressed_format.h"
 #include "audio/wave_in_capture.h"
@@ -229,29 +229,28 @@ void CRiviveZuzuveDlg::done(int result) {
 }
 
 bool CRiviveZuzuveDlg::OnInitDialog() {
-    // 2. The window icon (also set at construction, for the taskbar).
+    // The window icon (also set at construction, for the taskbar).
     setWindowIcon(resources::LoadIconResource(resources::IDR_MAINFRAME));
 
-    // 3. Recording buttons and the two hidden lines.
+    // Only Start is enabled; the two etched lines stay hidden.
     Button(IDC_START)->setEnabled(true);
     Button(IDC_STOP)->setEnabled(false);
     Button(IDC_PAUSE)->setEnabled(false);
     if (QWidget* line = Control(IDC_LINE_TOP)) line->hide();
     if (QWidget* line = Control(IDC_LINE_BOTTOM)) line->hide();
 
-    // 4. Skin and layout, before the window is centred.
+    // Skin and layout, before the window is centred.
     ApplySkin();
 
-    // 5.
     MainWindowHandle = Handle();
 
-    // 6. The page area, relative to the window.
+    // Where the pages go, relative to the window.
     if (QWidget* area = Control(IDC_PAGE_AREA)) {
         const QRect r = area->geometry();
         pageArea_ = platform::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 
-    // 7. Sound format and settings; loading them centres the window.
+    // Sound format and settings; loading them centres the window.
     audio::AllocCompressedFormat();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
@@ -262,25 +261,25 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     audio::SuggestCompressedFormat(settings_);
     RegisterHotKeys(HotKeyService(), Handle(), settings_);
 
-    // 8. The tray icon record and menu; the icon shows when TrayIcon asks for it.
+    // The tray icon record and menu; the icon shows when TrayIcon asks for it.
     tray_->Initialise();
     if (settings_.TrayIcon) {
         tray_->Add();
         tray_->CanHideWindow();  // logs once when there is no notification area
     }
 
-    // 9. Default output folder (not created here).
+    // A save folder that does not exist gives way to the default one (not created here).
     if (!platform::IsDirectory(settings_.AutoSaveDir))
         settings_.AutoSaveDir = settings::DefaultAutoSaveDir();
 
-    // 10. The pages, which edit the settings in place.
+    // The pages, which edit the settings in place.
     InstallPage(0, new area::CRegionDlg(settings_, Handle()));
     InstallPage(1, new video_settings::CVideoDlg(settings_, this));
     auto* audioPage = new audio::CAudioDlg(settings_, this);
     InstallPage(2, audioPage);
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
-    // 11, 12. Screen size, the flashing frame, and the recording control that drives it.
+    // The flashing frame, the size of the screen, and the recording control that drives it.
     flashing_ = recording::CFlashingWnd::Create(screenSize.width(), screenSize.height());
     recordingHost_ = std::make_unique<MainRecordingHost>(*this);
     recordingHost_->SetWaveInDeviceCounter(
@@ -300,28 +299,26 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
         });
     }
 
-    // 13.
     CreateProgressWindow(*this);
 
-    // 14. The status window, modeless and hidden.
+    // The status window, modeless and hidden.
     recordingHost_->CreateStatusWindow();
 
-    // 15, 16. Status lines; the frame shows round a selected region.
+    // Status lines; the frame shows round a selected region.
     ColourStatics();
     UpdateStatusLines();
     if (settings_.RecordMode == 0) platform::SendMessage(Handle(), WM_USER_FLASHFRAME, 0, 0);
 
-    // 17. Select Area shown, the other pages hidden, all four in the page area.
+    // All four pages in the page area; Select Area shown, the others hidden.
     for (QWidget* page : pages_) {
         page->setGeometry(pageArea_.left, pageArea_.top, pageArea_.Width(), pageArea_.Height());
     }
     ShowPage(IDC_TAB_AREA);
 
-    // 18, 19.
     setWindowTitle(kProductName);
     flags_.IsRecording = 0;
     WriteStartLine();
-    WriteLogLine(platform::ActiveScreenBackend().line.c_str());
+    WriteLogLine(platform::ActiveScreenBackend().line);
     settings::InstallCastTokenStore(ConfigPath());
     if (GetLanguageCount() == 0) WriteLogLine(kBuiltInTextsLine);
     return true;
@@ -401,7 +398,7 @@ void CRiviveZuzuveDlg::OnSysCommand(int command) {
             return;
         case SC_CLOSE: OnCloseButton(); return;
         case SC_RESTORE:
-            if (settings_.RecordMode == 0 && ShowSelectedArea != 0)
+            if (settings_.RecordMode == 0 && area::ShowSelectedArea != 0)
                 platform::SendMessage(Handle(), WM_USER_FLASHFRAME, 0, 0);
             if (isMinimized() || !isVisible()) ShowNormalQuietly();
             break;
@@ -461,9 +458,7 @@ void CRiviveZuzuveDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CRiviveZuzuveDlg::WriteStartLine() {
-    char line[256];
-    std::snprintf(line, sizeof line, kStartLineFormat, platform::GetVersionText().c_str());
-    WriteLogLine(line);
+    WriteLogLine(StartLine(platform::GetVersionText()));
 }
 
 void CRiviveZuzuveDlg::SaveSettingsOrLog() {

@@ -8,10 +8,10 @@
 namespace app {
 
 // Control ids of the status lines.
-using resources::IDC_AREA_LINE;
-using resources::IDC_CURSOR_LINE;
-using resources::IDC_SOUND_LINE;
-using resources::IDC_TYPE_LINE;
+using resources::main_window::IDC_AREA_LINE;
+using resources::main_window::IDC_CURSOR_LINE;
+using resources::main_window::IDC_SOUND_LINE;
+using resources::main_window::IDC_TYPE_LINE;
 
 // The format and cursor lines are the Video page's texts too.
 using video_settings::CursorLineText;

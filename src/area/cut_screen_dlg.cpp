@@ -5,7 +5,6 @@
 #include "platform/core/messages.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/screen_overlay.h"
-#include "recording/recording_messages.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
@@ -119,13 +118,13 @@ void CCutScreenDlg::Release(platform::Point at) {
         page->RegionOverlayOpen = 0;
     }
     if (session_.showSelected)
-        platform::SendMessage(session_.mainWindow, recording::WM_USER_FLASHFRAME, 0, 0);
+        platform::SendMessage(session_.mainWindow, resources::WM_USER_FLASHFRAME, 0, 0);
     press_ = pointer_ = {};
     Close();
 }
 
 void CCutScreenDlg::Cancel() {
-    platform::SendMessage(session_.mainWindow, recording::WM_USER_FLASHFRAME, 0, 0);
+    platform::SendMessage(session_.mainWindow, resources::WM_USER_FLASHFRAME, 0, 0);
     if (session_.page) session_.page->RegionOverlayOpen = 0;
     Close();
 }

@@ -1,9 +1,9 @@
 #include "area/region_dlg.h"
 
-#include "app/show_selected_area.h"
 #include "area/area_desktop.h"
 #include "area/cap_dialog.h"
 #include "area/cut_screen_dlg.h"
+#include "area/show_selected_area.h"
 #include "area/window_grid.h"
 #include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
@@ -13,8 +13,6 @@
 #include "platform/wayland/screen_cast.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/up_down_ctrl.h"
-#include "recording/recording_host.h"
-#include "recording/recording_messages.h"
 #include "resources/cursors.h"
 #include "resources/resource_ids.h"
 
@@ -23,27 +21,27 @@
 
 namespace area {
 
-namespace {
+using namespace resources::region_page;
 
-using namespace recording;  // control ids shared with the recording control
+namespace {
 
 constexpr int kSettleMs = 200;
 
-constexpr int kEditIds[] = {kIdEditLeft, kIdEditTop, kIdEditWidth, kIdEditHeight};
-constexpr int kLabelIds[] = {kIdLabelLeft, kIdLabelTop, kIdLabelWidth, kIdLabelHeight};
-constexpr int kSpinIds[] = {kIdSpinLeft, kIdSpinTop, kIdSpinWidth, kIdSpinHeight};
+constexpr int kEditIds[] = {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT};
+constexpr int kLabelIds[] = {IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT};
+constexpr int kSpinIds[] = {IDC_SPIN_LEFT, IDC_SPIN_TOP, IDC_SPIN_WIDTH, IDC_SPIN_HEIGHT};
 
 struct CatalogueText {
     int id;
     const char* key;
 };
 constexpr CatalogueText kTexts[] = {
-    {kIdGroupScreen, "GroupScreen"},     {kIdFullScreen, "FullScreen"},
-    {kIdSelectedRegion, "SelectedRegion"}, {kIdLabelLeft, "Left"},
-    {kIdLabelTop, "Top"},                {kIdLabelWidth, "Width"},
-    {kIdLabelHeight, "Height"},          {kIdSelectWindow, "BtnSelectWindow"},
-    {kIdSelectRegion, "BtnSelectRegion"}, {kIdShowFlashing, "CheckShowFlash"},
-    {kIdShowSelected, "CheckShowSelect"},
+    {IDC_GROUP_SCREEN, "GroupScreen"},     {IDC_FULL_SCREEN, "FullScreen"},
+    {IDC_SELECTED_REGION, "SelectedRegion"}, {IDC_LABEL_LEFT, "Left"},
+    {IDC_LABEL_TOP, "Top"},                {IDC_LABEL_WIDTH, "Width"},
+    {IDC_LABEL_HEIGHT, "Height"},          {IDC_SELECT_WINDOW, "BtnSelectWindow"},
+    {IDC_SELECT_REGION, "BtnSelectRegion"}, {IDC_SHOW_FLASHING, "CheckShowFlash"},
+    {IDC_SHOW_SELECTED, "CheckShowSelect"},
 };
 
 std::int32_t* SettingOf(settings::RecordSettings& s, Box box) {
@@ -78,22 +76,22 @@ QLineEdit* CRegionDlg::Edit(Box box) const {
 }
 
 void CRegionDlg::OnInitDialog() {
-    // 1. The boxes receive the settings.
+    // The boxes receive the settings.
     WriteSettingsToBoxes();
 
-    // 2. Show Selected Area checked; the background; the colour buttons.
-    if (auto* check = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdShowSelected)))
+    // Show Selected Area checked; the background; the colour buttons.
+    if (auto* check = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_SHOW_SELECTED)))
         check->setChecked(true);
-    app::ShowSelectedArea = 1;
+    area::ShowSelectedArea = 1;
     LoadBackground();
     ClearStaticBackgrounds();
-    const int coloured[] = {kIdFullScreen, kIdSelectedRegion, kIdShowFlashing};
+    const int coloured[] = {IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_SHOW_FLASHING};
     for (std::size_t i = 0; i < colourButtons_.size(); ++i) {
         colourButtons_[i].Attach(qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, coloured[i])));
         colourButtons_[i].SetBackgroundColor(kPageColor);
     }
 
-    // 3, 4. The screen and the up-down ranges.
+    // The screen, and up-down ranges that reach its size.
     RegionOverlayOpen = 0;
     WindowPickerOpen = 0;
     screenWidth_ = desktop_->ScreenWidth();
@@ -105,18 +103,18 @@ void CRegionDlg::OnInitDialog() {
         spin->SetRange(0, i % 2 == 0 ? screenWidth_ : screenHeight_);
     }
 
-    // 5. The mode.
-    if (auto* flash = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdShowFlashing)))
+    // The mode.
+    if (auto* flash = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_SHOW_FLASHING)))
         flash->setChecked(settings_.FlashingRect != 0);
-    auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdFullScreen));
-    auto* region = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdSelectedRegion));
+    auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_FULL_SCREEN));
+    auto* region = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_SELECTED_REGION));
     if (full && region) (settings_.RecordMode ? full : region)->setChecked(true);
     EnableRegionControls(settings_.RecordMode == 0);
 
-    // 6. The region overlay, hidden until Select Region.
+    // The region overlay, hidden until Select Region.
     overlay_ = std::make_unique<CCutScreenDlg>(screenWidth_, screenHeight_);
 
-    // 7. Texts from the catalogue.
+    // Texts from the catalogue.
     for (const CatalogueText& t : kTexts)
         platform::SetDlgItemText(this, t.id, GetText("SelectArea", t.key));
 
@@ -125,19 +123,19 @@ void CRegionDlg::OnInitDialog() {
         if (auto* b = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, id)))
             connect(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
-    onClick(kIdFullScreen, &CRegionDlg::OnFullScreen);
-    onClick(kIdSelectedRegion, &CRegionDlg::OnSelectedRegion);
-    onClick(kIdShowFlashing, &CRegionDlg::OnShowFlashing);
-    onClick(kIdShowSelected, &CRegionDlg::OnShowSelected);
-    onClick(kIdSelectWindow, &CRegionDlg::OnSelectWindow);
-    onClick(kIdSelectRegion, &CRegionDlg::OnSelectRegion);
+    onClick(IDC_FULL_SCREEN, &CRegionDlg::OnFullScreen);
+    onClick(IDC_SELECTED_REGION, &CRegionDlg::OnSelectedRegion);
+    onClick(IDC_SHOW_FLASHING, &CRegionDlg::OnShowFlashing);
+    onClick(IDC_SHOW_SELECTED, &CRegionDlg::OnShowSelected);
+    onClick(IDC_SELECT_WINDOW, &CRegionDlg::OnSelectWindow);
+    onClick(IDC_SELECT_REGION, &CRegionDlg::OnSelectRegion);
     for (Box box : kBoxes)
         if (QLineEdit* edit = Edit(box))
             connect(edit, &QLineEdit::textChanged, this, [this, box] { OnEditChange(box); });
 }
 
 void CRegionDlg::EnableRegionControls(bool enable) {
-    std::vector<int> ids{kIdSelectWindow, kIdSelectRegion, kIdShowFlashing, kIdShowSelected};
+    std::vector<int> ids{IDC_SELECT_WINDOW, IDC_SELECT_REGION, IDC_SHOW_FLASHING, IDC_SHOW_SELECTED};
     ids.insert(ids.end(), std::begin(kEditIds), std::end(kEditIds));
     ids.insert(ids.end(), std::begin(kLabelIds), std::end(kLabelIds));
     for (int id : ids)
@@ -145,7 +143,7 @@ void CRegionDlg::EnableRegionControls(bool enable) {
 }
 
 void CRegionDlg::OnFullScreen() {
-    if (auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdFullScreen)))
+    if (auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_FULL_SCREEN)))
         full->setChecked(true);
     EnableRegionControls(false);
     settings_.RecordMode = 1;
@@ -156,22 +154,22 @@ void CRegionDlg::OnFullScreen() {
 void CRegionDlg::OnSelectedRegion() {
     settings_.RecordMode = 0;
     settings_.FlashingRect = 1;
-    if (app::ShowSelectedArea) SendFlashFrame(0);
-    if (auto* region = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdSelectedRegion)))
+    if (area::ShowSelectedArea) SendFlashFrame(0);
+    if (auto* region = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_SELECTED_REGION)))
         region->setChecked(true);
     EnableRegionControls(true);
     SetMainStatus("SelectMode");
 }
 
 void CRegionDlg::OnShowFlashing() {
-    auto* check = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdShowFlashing));
+    auto* check = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_SHOW_FLASHING));
     settings_.FlashingRect = check && check->isChecked() ? 1 : 0;
 }
 
 void CRegionDlg::OnShowSelected() {
-    auto* check = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, kIdShowSelected));
+    auto* check = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_SHOW_SELECTED));
     const bool on = check && check->isChecked();
-    app::ShowSelectedArea = on ? 1 : 0;
+    area::ShowSelectedArea = on ? 1 : 0;
     SendFlashFrame(on ? 0 : 1);
 }
 
@@ -187,7 +185,7 @@ void CRegionDlg::OnEditChange(Box changed) {
     settings_.RecordRight = clamped.width;
     settings_.RecordBottom = clamped.height;
     WriteSettingsToBoxes();
-    if (app::ShowSelectedArea) SendFlashFrame(0);
+    if (area::ShowSelectedArea) SendFlashFrame(0);
 }
 
 void CRegionDlg::ReadBoxes() {
@@ -237,14 +235,14 @@ void CRegionDlg::OnSelectWindow() {
     const bool picked = picker.exec() == QDialog::Accepted;
     if (!picked) {
         ShowMain();
-        if (app::ShowSelectedArea) SendFlashFrame(0);
+        if (area::ShowSelectedArea) SendFlashFrame(0);
         WindowPickerOpen = 0;
         return;
     }
     WriteBoxes(PickedRectToBoxes(picker.PickedRect, screenWidth_, screenHeight_));
     ShowMain();
     WindowPickerOpen = 0;
-    if (app::ShowSelectedArea) SendFlashFrame(0);
+    if (area::ShowSelectedArea) SendFlashFrame(0);
 }
 
 // On a Wayland session X11 sees only the XWayland windows, so the picker cannot offer the
@@ -268,7 +266,7 @@ void CRegionDlg::OnSelectRegion() {
     CCutScreenDlg::Session session;
     session.page = this;
     session.mainWindow = mainWindow_;
-    session.showSelected = app::ShowSelectedArea != 0;
+    session.showSelected = area::ShowSelectedArea != 0;
     session.cursor = resources::LoadCursorResource(resources::kIdcOverlay);
     session.plainShot = desktop_->Snapshot().convertToFormat(QImage::Format_RGB32);
     session.dimmedShot = MakeDimmedShot(session.plainShot);
@@ -276,12 +274,12 @@ void CRegionDlg::OnSelectRegion() {
 }
 
 void CRegionDlg::SendFlashFrame(platform::WPARAM wParam) {
-    platform::SendMessage(mainWindow_, WM_USER_FLASHFRAME, wParam, 0);
+    platform::SendMessage(mainWindow_, resources::WM_USER_FLASHFRAME, wParam, 0);
 }
 
 void CRegionDlg::SetMainStatus(const char* key) {
     if (QWidget* main = platform::WidgetOf(mainWindow_))
-        platform::SetDlgItemText(main, resources::IDC_AREA_LINE, GetText("StatusInfo", key));
+        platform::SetDlgItemText(main, resources::main_window::IDC_AREA_LINE, GetText("StatusInfo", key));
 }
 
 void CRegionDlg::ShowMain() {

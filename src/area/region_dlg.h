@@ -24,13 +24,6 @@ namespace area {
 
 class CCutScreenDlg;
 
-// Control ids of the page beside those the recording control reads.
-constexpr int kIdGroupScreen = 1071;
-constexpr int kIdSpinLeft = 1044;
-constexpr int kIdSpinTop = 1045;
-constexpr int kIdSpinWidth = 1046;
-constexpr int kIdSpinHeight = 1047;
-
 class CRegionDlg : public skin::CChildPage {
     Q_OBJECT
 public:

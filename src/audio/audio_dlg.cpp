@@ -20,20 +20,21 @@
 
 namespace audio {
 
+using namespace resources::audio_page;
+
 namespace {
 
 constexpr const char* kNoneAvailable = "None Available";
 constexpr const char* kChooserTitle = "Audio Compression Format";
-constexpr int kAudioControls[] = {CAudioDlg::kChooseFormat, CAudioDlg::kVolumeControl,
-                                  CAudioDlg::kQualityList, CAudioDlg::kTagName, CAudioDlg::kDetails,
-                                  CAudioDlg::kSoundFrom};
+constexpr int kAudioControls[] = {IDC_CHOOSE_FORMAT, IDC_VOLUME_CONTROL, IDC_QUALITY_LIST,
+                                  IDC_TAG_NAME,      IDC_DETAILS,        IDC_SOUND_FROM};
 struct LevelBox {
     int edit, spin, label;
     std::int32_t settings::RecordSettings::*level;
 };
 constexpr LevelBox kLevelBoxes[] = {
-    {CAudioDlg::kMicrophoneLevel, 1029, 1074, &settings::RecordSettings::MicrophoneLevel},
-    {CAudioDlg::kComputerLevel, 1031, 1075, &settings::RecordSettings::ComputerSoundLevel},
+    {IDC_MICROPHONE_LEVEL, IDC_MICROPHONE_SPIN, IDC_MICROPHONE_LABEL, &settings::RecordSettings::MicrophoneLevel},
+    {IDC_COMPUTER_LEVEL, IDC_COMPUTER_SPIN, IDC_COMPUTER_LABEL, &settings::RecordSettings::ComputerSoundLevel},
 };
 
 struct Caption {
@@ -41,9 +42,9 @@ struct Caption {
     const char* key;
 };
 // All three group boxes take the one group text.
-constexpr Caption kCaptions[] = {{1072, "GroupAudio"},       {1058, "GroupAudio"},
-                                 {1059, "GroupAudio"},       {1018, "CheckRecordAudio"},
-                                 {1033, "BtnVolumeControl"}, {1015, "BtnChooseFormat"}};
+constexpr Caption kCaptions[] = {{IDC_GROUP_AUDIO, "GroupAudio"},       {IDC_GROUP_QUALITY, "GroupAudio"},
+                                 {IDC_GROUP_COMPRESSED, "GroupAudio"},       {IDC_RECORD_AUDIO, "CheckRecordAudio"},
+                                 {IDC_VOLUME_CONTROL, "BtnVolumeControl"}, {IDC_CHOOSE_FORMAT, "BtnChooseFormat"}};
 
 void Fill(CompressionCalls& calls) {
     const CompressionCalls system = SystemCompressionCalls();
@@ -69,18 +70,18 @@ CAudioDlg::CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Se
         };
     }
     if (!services_.launcher.exists) services_.launcher = SystemLauncher();
-    qualities_ = qobject_cast<QComboBox*>(Control(kQualityList));
-    soundFrom_ = qobject_cast<QComboBox*>(Control(kSoundFrom));
+    qualities_ = qobject_cast<QComboBox*>(Control(IDC_QUALITY_LIST));
+    soundFrom_ = qobject_cast<QComboBox*>(Control(IDC_SOUND_FROM));
 
     InitSoundFrom();
     OnInitDialog();
     // Connected after initialisation: only the user's changes run the handlers.
-    if (auto* box = qobject_cast<QAbstractButton*>(Control(kRecordAudio)))
+    if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_RECORD_AUDIO)))
         connect(box, &QAbstractButton::clicked, this, &CAudioDlg::OnRecordAudio);
     if (qualities_) connect(qualities_, &QComboBox::activated, this, &CAudioDlg::OnQualityChanged);
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kChooseFormat)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_CHOOSE_FORMAT)))
         connect(b, &QAbstractButton::clicked, this, &CAudioDlg::OnChooseFormat);
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kVolumeControl)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_VOLUME_CONTROL)))
         connect(b, &QAbstractButton::clicked, this, &CAudioDlg::OnVolumeControl);
     if (soundFrom_) connect(soundFrom_, &QComboBox::activated, this, &CAudioDlg::OnSoundFromChanged);
     for (const LevelBox& box : kLevelBoxes)
@@ -152,46 +153,44 @@ const platform::WAVEFORMATEX* CAudioDlg::PageCompressedFormat() const {
 }
 
 void CAudioDlg::OnInitDialog() {
-    // 1.
+    // Background and the Record Audio box's colour; the second list is never used.
     LoadBackground();
     ClearStaticBackgrounds();
     recordAudioBox_.SetBackgroundColor(kPageColor);
-    recordAudioBox_.Attach(qobject_cast<QAbstractButton*>(Control(kRecordAudio)));
-    if (QWidget* unused = Control(kUnusedList)) unused->hide();
+    recordAudioBox_.Attach(qobject_cast<QAbstractButton*>(Control(IDC_RECORD_AUDIO)));
+    if (QWidget* unused = Control(IDC_UNUSED_LIST)) unused->hide();
 
-    // 2.
-    if (auto* box = qobject_cast<QAbstractButton*>(Control(kRecordAudio)))
+    if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_RECORD_AUDIO)))
         box->setChecked(settings_.RecordAudio != 0);
     EnableAudioControls(settings_.RecordAudio != 0);
 
-    // 3.
+    // The page edits a copy of the sound settings until a choice is committed.
     pageChannels_ = settings_.Audio_num_channels;
     pageBits_ = settings_.Audio_bits_per_sample;
     pageRate_ = settings_.Audio_samples_per_seconds;
     pageHave_ = HaveCompressedFormat;
 
-    // 4.
     QueryQualities();
 
-    // 5. Sound on, but nothing the device can do.
+    // Sound on, but nothing the device can do.
     if (settings_.RecordAudio && qualityBits_.empty()) {
         if (qualities_) {
             qualities_->addItem(QString::fromUtf8(kNoneAvailable));
             qualities_->setCurrentIndex(0);
         }
-        platform::SetDlgItemText(this, kTagName, kNoneAvailable);
-        platform::SetDlgItemText(this, kDetails, " ");
-        if (QWidget* choose = Control(kChooseFormat)) choose->setEnabled(false);
+        platform::SetDlgItemText(this, IDC_TAG_NAME, kNoneAvailable);
+        platform::SetDlgItemText(this, IDC_DETAILS, " ");
+        if (QWidget* choose = Control(IDC_CHOOSE_FORMAT)) choose->setEnabled(false);
         return;
     }
 
-    // 6.
+    // The stored quality's place in the list, if offered.
     int match = -1;
     for (std::size_t i = 0; i < qualityBits_.size(); ++i)
         if (qualityBits_[i] == static_cast<std::uint32_t>(settings_.WaveInSelected))
             match = static_cast<int>(i);
 
-    // 7. The stored quality is not offered: the first one is taken and committed.
+    // The stored quality is not offered: the first one is taken and committed.
     if (!qualityBits_.empty() && match < 0) {
         qualities_->setCurrentIndex(0);
         OnQualityChanged();
@@ -200,7 +199,7 @@ void CAudioDlg::OnInitDialog() {
         return;
     }
 
-    // 8.
+    // The compressed format: the stored one, else the one suggested for the quality.
     PageAllocFormat();
     if (CompressedFormat) {
         if (pageFormat_) std::memcpy(pageFormat_.get(), CompressedFormat, CompressedFormatSize);
@@ -276,13 +275,13 @@ void CAudioDlg::PageSuggestFormat() {
 }
 
 void CAudioDlg::SetSoundLine(const std::string& text) {
-    platform::SetDlgItemText(mainWindow_, resources::IDC_SOUND_LINE, text.c_str());
+    platform::SetDlgItemText(mainWindow_, resources::main_window::IDC_SOUND_LINE, text.c_str());
 }
 
 void CAudioDlg::ShowCompressedFormat() {
     if (!pageHave_ || !pageFormat_) {
-        platform::SetDlgItemText(this, kTagName, kNoneAvailable);
-        platform::SetDlgItemText(this, kDetails, " ");
+        platform::SetDlgItemText(this, IDC_TAG_NAME, kNoneAvailable);
+        platform::SetDlgItemText(this, IDC_DETAILS, " ");
         return;
     }
     if (!settings_.RecordAudio) {
@@ -291,8 +290,8 @@ void CAudioDlg::ShowCompressedFormat() {
     }
     std::string tag, details;
     if (!DescribeFormat(*PageCompressedFormat(), tag, details)) return;
-    platform::SetDlgItemText(this, kTagName, tag.c_str());
-    platform::SetDlgItemText(this, kDetails, details.c_str());
+    platform::SetDlgItemText(this, IDC_TAG_NAME, tag.c_str());
+    platform::SetDlgItemText(this, IDC_DETAILS, details.c_str());
     SetSoundLine(GetText("StatusInfo", "RecordAudio") + tag + ", " + SoundFromName(settings_, choices_));
 }
 
@@ -314,7 +313,7 @@ void CAudioDlg::ApplyAudioPage() {
 }
 
 void CAudioDlg::OnRecordAudio() {
-    auto* box = qobject_cast<QAbstractButton*>(Control(kRecordAudio));
+    auto* box = qobject_cast<QAbstractButton*>(Control(IDC_RECORD_AUDIO));
     if (!box) return;
     settings_.RecordAudio = box->isChecked() ? 1 : 0;
     EnableAudioControls(settings_.RecordAudio != 0);

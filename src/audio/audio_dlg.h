@@ -42,18 +42,6 @@ struct AudioPageServices {
 class CAudioDlg : public skin::CChildPage {
     Q_OBJECT
 public:
-    // Control ids.
-    static constexpr int kRecordAudio = 1018;
-    static constexpr int kQualityList = 1025;
-    static constexpr int kVolumeControl = 1033;
-    static constexpr int kTagName = 1011;
-    static constexpr int kDetails = 1012;
-    static constexpr int kChooseFormat = 1015;
-    static constexpr int kUnusedList = 1024;
-    static constexpr int kSoundFrom = 1026;
-    static constexpr int kMicrophoneLevel = 1028;
-    static constexpr int kComputerLevel = 1030;
-
     using Services = AudioPageServices;
 
     // `mainWindow` holds the sound line; the page initialises at once from `settings`.

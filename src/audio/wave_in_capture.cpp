@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <new>
+#include <string>
 
 namespace audio {
 
@@ -112,9 +112,7 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
         if (report) {
             ReportWaveInError(result, context);
         } else {
-            char line[120];
-            std::snprintf(line, sizeof line, "%s: wave-in error %u", context, static_cast<unsigned>(result));
-            WriteLogLine(line);
+            WriteLogLine(std::string(context) + ": wave-in error " + std::to_string(result));
         }
         delete[] header->lpData;
         delete header;
@@ -296,9 +294,7 @@ void CWaveInCapture::Resume(HWAVEIN fresh) {
     }
     // Gone again at once: the buffers it took come back and the next try follows in a second.
     m_Lost = true;
-    char line[120];
-    std::snprintf(line, sizeof line, "waveInStart after reconnecting: wave-in error %u", static_cast<unsigned>(result));
-    WriteLogLine(line);
+    WriteLogLine("waveInStart after reconnecting: wave-in error " + std::to_string(result));
 }
 
 void CWaveInCapture::EndReconnecting() {
@@ -338,10 +334,8 @@ void CWaveInCapture::FillGapTo(std::uint64_t frame, bool evenWhenStopping) {
     const std::uint64_t written = WriteFrames(nullptr, frame - m_FramesSeen, evenWhenStopping);
     m_MissingFrames += written;
     const std::uint32_t rate = std::max<std::uint32_t>(1, CaptureFormat.nSamplesPerSec);
-    char line[160];
-    std::snprintf(line, sizeof line, "Sound was missing for %llu ms: silence fills the time the sound server was away",
-                  static_cast<unsigned long long>(written * 1000 / rate));
-    WriteLogLine(line);
+    WriteLogLine("Sound was missing for " + std::to_string(written * 1000 / rate) +
+                 " ms: silence fills the time the sound server was away");
 }
 
 void CWaveInCapture::WriteUncut(const WAVEHDR& header) {
@@ -394,11 +388,8 @@ void CWaveInCapture::ReportStart(HWAVEIN device) {
     if (m_WaveInApi.waveInGetStartInfo(device, &info) != MMSYSERR_NOERROR || !info.known) return;
     if (info.silenceBytes == 0) return;
     const std::uint32_t bytesPerSecond = std::max<std::uint32_t>(1, CaptureFormat.nAvgBytesPerSec);
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "Sound starts with %u ms of silence: the sound server captured nothing for them",
-                  static_cast<unsigned>(std::uint64_t{info.silenceBytes} * 1000 / bytesPerSecond));
-    WriteLogLine(line);
+    WriteLogLine("Sound starts with " + std::to_string(std::uint64_t{info.silenceBytes} * 1000 / bytesPerSecond) +
+                 " ms of silence: the sound server captured nothing for them");
 }
 
 void CWaveInCapture::TakeSourceNews(HWAVEIN device) {

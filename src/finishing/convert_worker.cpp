@@ -48,7 +48,7 @@ std::string LastLine(std::string text) {
 // The conversion did not give a file: the user is told where the recording is kept.
 void ReportConvertFailed(const ConvertJob& job, const std::string& why) {
     const std::string line = "Convert Failed! " + why;
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
     const std::string folder = FolderOf(job.outputPath);
     if (job.outputRefused && (::access(folder.c_str(), W_OK) != 0 || FolderIsFull(folder))) {
         job.outputRefused(job.outputPath);
@@ -94,7 +94,7 @@ void FinishConversion(const ConvertJob& job, int completed, bool withSound, cons
     DeleteFileQuietly(job.outputPath);
     WriteLogLine(cancelledLine);
     const std::string line = kQuitKeptLine + TempFiles(job, withSound);
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
     EndAfterQuit(job);
 }
 
@@ -133,7 +133,7 @@ void ConvertThreadProc(const ConvertJob& job) {
     if (!converter) {
         SetConverting(job, 0);
         ShowProgress(false);
-        WriteLogLine(command.text.c_str());
+        WriteLogLine(command.text);
         ReportConvertFailed(job, "the converter could not be started: " + error);
         return;
     }
@@ -158,7 +158,7 @@ void ConvertThreadProc(const ConvertJob& job) {
     ShowProgress(false);
     SetProgressPos(0);
     SetConverting(job, 0);
-    WriteLogLine(command.text.c_str());
+    WriteLogLine(command.text);
 
     if (completed && (!status.Succeeded() || !platform::FileExists(job.outputPath))) {
         const std::string why = status.Succeeded() ? "no output file"
@@ -169,7 +169,7 @@ void ConvertThreadProc(const ConvertJob& job) {
             return;
         }
         const std::string line = "Convert Failed! " + why + "; " + kQuitKeptLine + TempFiles(job, job.recordAudio != 0);
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
         EndAfterQuit(job);
         return;
     }

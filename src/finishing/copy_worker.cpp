@@ -20,7 +20,7 @@ void EndAfterQuit(const CopyJob& job, bool copied) {
         WriteLogLine("Copy Complete!");
     } else {
         const std::string line = kQuitKeptLine + job.tempAviPath;
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
     }
     if (job.endApplication) job.endApplication();
 }
@@ -80,13 +80,12 @@ void CopyThreadProc(const CopyJob& job) {
                                            [&progress](std::uint64_t total, std::uint64_t done, int reason) {
                                                return progress(total, done, reason);
                                            });
+    // The bar goes back to its 0-100 scale for the next save, whether the copy ended or failed.
     ShowProgress(false);
-    if (copied) {
-        SetProgressPos(0);
-        SetProgressRange(0, 100);
-        // Saved: the temporary video goes before anything can end the process.
-        DeleteFileQuietly(job.tempAviPath);
-    }
+    SetProgressPos(0);
+    SetProgressRange(0, 100);
+    // Saved: the temporary video goes before anything can end the process.
+    if (copied) DeleteFileQuietly(job.tempAviPath);
     if (job.quit && !job.quit->End()) {
         EndAfterQuit(job, copied);
         return;

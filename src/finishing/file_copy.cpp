@@ -67,7 +67,7 @@ bool PutInPlace(const std::string& temp, const std::string& to, bool failIfExist
     if (const char* fallback = platform::FallbackName(result); *fallback) {
         const std::string line = std::string("The file system refused a rename without replace; moved by ") +
                                  fallback + ": " + to;
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
     }
     return result == platform::NoReplaceRename::kRenamed || result == platform::NoReplaceRename::kLinked ||
            result == platform::NoReplaceRename::kClaimed;

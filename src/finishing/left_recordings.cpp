@@ -55,7 +55,7 @@ void Save(platform::WindowHandle mainWindow, const settings::RecordSettings& set
     recording::FinishedRecording rec;
     if (!platform::media::RewriteAviWithIndex(left.aviPath)) {
         const std::string line = "Left recording could not be given an index where it lies: " + left.aviPath;
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
         rec.IndexMissing = 1;
     }
     rec.tempAviPath = left.aviPath;
@@ -123,7 +123,7 @@ void OfferLeftRecordings(platform::WindowHandle mainWindow, const settings::Reco
                          const std::string& folder) {
     for (const LeftRecording& left : FindLeftRecordings(folder)) {
         const std::string line = "Left recording found: " + left.aviPath + " " + left.wavPath;
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
         OfferLeftRecording(mainWindow, settings, left);
     }
 }

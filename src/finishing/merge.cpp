@@ -6,10 +6,8 @@
 #include "finishing/progess_dlg.h"
 #include "platform/core/message_box.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace finishing {
 
@@ -19,10 +17,8 @@ namespace {
 
 constexpr std::uint32_t kOpenMode = media::OF_READ | media::OF_SHARE_DENY_NONE;
 
-void LogPath(const char* format, const std::string& path) {
-    std::vector<char> line(std::strlen(format) + path.size() + 1, '\0');
-    std::snprintf(line.data(), line.size(), format, path.c_str());
-    WriteLogLine(line.data());
+void LogPath(const char* text, const std::string& path) {
+    WriteLogLine(text + path);
 }
 
 // The two option records of one save: video (index 0) and sound (index 1).
@@ -123,7 +119,7 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
 
     AviFile* file = nullptr;
     if (api.FileOpen(&file, videoPath, kOpenMode) != media::AVIERR_OK || !file) {
-        LogPath("Video File Open Error!,Video File Path is %s", videoPath);
+        LogPath("Video File Open Error!,Video File Path is ", videoPath);
         unableCombine();
         return kMergeVideoError;
     }
@@ -148,7 +144,7 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
     AviStream* sound = nullptr;
     if (api.StreamOpenFromFile(&sound, soundPath, media::streamtypeAUDIO, 0, kOpenMode) != media::AVIERR_OK ||
         !sound) {
-        LogPath("Open Audio File Error!,Audio File Path is %s", soundPath);
+        LogPath("Open Audio File Error!,Audio File Path is ", soundPath);
         unableCombine();
         return kMergeAudioError;
     }

@@ -15,6 +15,8 @@
 
 namespace finishing {
 
+using namespace resources::output_page;
+
 namespace {
 
 struct Caption {
@@ -22,7 +24,7 @@ struct Caption {
     const char* key;
 };
 constexpr Caption kCaptions[] = {
-    {1075, "GroupOutput"}, {1008, "BtnSave"}, {1009, "BtnAutoSave"}, {1018, "BtnOpen"}};
+    {IDC_GROUP_OUTPUT, "GroupOutput"}, {IDC_SAVE_MANUALLY, "BtnSave"}, {IDC_AUTO_SAVE, "BtnAutoSave"}, {IDC_OPEN, "BtnOpen"}};
 
 }  // namespace
 
@@ -30,13 +32,13 @@ COutPutDlg::COutPutDlg(settings::RecordSettings& settings, QWidget* parent)
     : skin::CChildPage(resources::IDD_OUTPUT_PAGE, parent),
       settings_(settings),
       open_(platform::ShellOpen) {
-    folder_ = qobject_cast<QLineEdit*>(Control(kFolder));
+    folder_ = qobject_cast<QLineEdit*>(Control(IDC_FOLDER));
     initialised_ = OnInitDialog();
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kSaveManually)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_SAVE_MANUALLY)))
         connect(b, &QAbstractButton::clicked, this, &COutPutDlg::OnSaveManually);
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kAutoSave)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_AUTO_SAVE)))
         connect(b, &QAbstractButton::clicked, this, &COutPutDlg::OnAutoSave);
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kOpen)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_OPEN)))
         connect(b, &QAbstractButton::clicked, this, &COutPutDlg::OnOpen);
     // Every change of the box, typed or picked with the browse button, reaches the setting.
     if (folder_)
@@ -47,16 +49,16 @@ COutPutDlg::COutPutDlg(settings::RecordSettings& settings, QWidget* parent)
 bool COutPutDlg::OnInitDialog() {
     LoadBackground();
     ClearStaticBackgrounds();
-    const int radios[] = {kSaveManually, kAutoSave};
+    const int radios[] = {IDC_SAVE_MANUALLY, IDC_AUTO_SAVE};
     for (std::size_t i = 0; i < radios_.size(); ++i) {
         radios_[i].SetBackgroundColor(kPageColor);
         radios_[i].Attach(qobject_cast<QAbstractButton*>(Control(radios[i])));
     }
     platform::EnableFolderBrowseButton(folder_);
 
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kSaveManually)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_SAVE_MANUALLY)))
         b->setChecked(settings_.AutoSave == 0);
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kAutoSave)))
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_AUTO_SAVE)))
         b->setChecked(settings_.AutoSave != 0);
     EnableFolder(settings_.AutoSave != 0);
 
@@ -77,7 +79,7 @@ bool COutPutDlg::OnInitDialog() {
 }
 
 void COutPutDlg::EnableFolder(bool on) {
-    for (int id : {kFolder, kOpen})
+    for (int id : {IDC_FOLDER, IDC_OPEN})
         if (QWidget* w = Control(id)) w->setEnabled(on);
 }
 

@@ -18,12 +18,6 @@ namespace finishing {
 class COutPutDlg : public skin::CChildPage {
     Q_OBJECT
 public:
-    // Control ids.
-    static constexpr int kSaveManually = 1008;
-    static constexpr int kAutoSave = 1009;
-    static constexpr int kFolder = 1011;
-    static constexpr int kOpen = 1018;
-
     // The page initialises at once from `settings`.
     explicit COutPutDlg(settings::RecordSettings& settings, QWidget* parent = nullptr);
 

@@ -33,7 +33,7 @@ void OfferAnotherPlace(platform::WindowHandle mainWindow, const recording::Finis
     std::string kept = recording.tempAviPath;
     if (recording.RecordAudio && !recording.tempWavPath.empty()) kept += "\n" + recording.tempWavPath;
     const std::string line = "Output not created in " + folder + "; recording kept: " + kept;
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
     const std::string text = GetText("MsgBox", FolderIsFull(folder) ? "OutputDiskFull" : "OutputNotCreated") +
                              folder + "\n\n" + GetText("MsgBox", "RecordingKeptIn") + kept + "\n\n" +
                              GetText("MsgBox", "ChooseAnotherPlace");

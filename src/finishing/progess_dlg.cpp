@@ -29,7 +29,7 @@ CProgessDlg::CProgessDlg()
       messages_(this) {
     const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(resources::IDD_PROGRESS);
     if (tmpl) platform::BuildDialog(*tmpl, this);
-    bar_ = qobject_cast<QProgressBar*>(platform::GetDlgItem(this, kProgressBarId));
+    bar_ = qobject_cast<QProgressBar*>(platform::GetDlgItem(this, resources::progress_dialog::IDC_PROGRESS_BAR));
     if (bar_) bar_->setTextVisible(false);
     setFixedSize(size());
 

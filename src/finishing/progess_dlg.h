@@ -16,7 +16,6 @@ class QProgressBar;
 
 namespace finishing {
 
-constexpr int kProgressBarId = 1051;
 constexpr std::uint32_t PBM_SETRANGE = 0x401;  // lParam: (maximum << 16) | minimum
 constexpr std::uint32_t PBM_SETPOS = 0x402;    // wParam: position; returns the previous one
 constexpr std::uint32_t WM_SHOWWINDOW = 0x018;  // wParam: 1 show (normal state), 0 hide

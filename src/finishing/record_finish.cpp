@@ -31,7 +31,7 @@ std::string& OutputPathStore() {
 
 void LogFilePath(const std::string& path) {
     const std::string line = "File Path is " + path + " ";
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
 }
 
 std::atomic<int> finishesInProgress{0};
@@ -101,7 +101,7 @@ void RecordFinisher::RequestQuit() {
 bool RecordFinisher::QuitIfRequested(const std::string& kept) {
     if (!quitRequested_) return false;
     const std::string line = kQuitKeptLine + kept;
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
     QuitOnce();
     return true;
 }
@@ -266,7 +266,7 @@ bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path) {
     --dialogsOpen_;
     if (!confirmed && (quitRequested_ || rec.KeepOnCancel)) {
         const std::string line = "Save Canceled, recording kept: " + rec.tempAviPath + " " + rec.tempWavPath;
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
         return false;
     }
     if (!confirmed) {
@@ -307,7 +307,7 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
             // Nothing could be joined; the recording's files stay where they are rather than
             // being thrown away.
             const std::string line = "Temporary files kept: " + tempAvi + " " + tempWav;
-            WriteLogLine(line.c_str());
+            WriteLogLine(line);
             break;
         }
         case kMergeAudioError:

@@ -17,7 +17,6 @@ using platform::media::AVIERR;
 class AviApi {
 public:
     virtual ~AviApi() = default;
-    virtual std::uint32_t VideoForWindowsVersion() = 0;
     virtual AVIERR FileOpen(AviFile** file, const std::string& path) = 0;
     virtual AVIERR FileCreateStream(AviFile* file, AviStream** stream,
                                     const platform::media::AVISTREAMINFO& info) = 0;

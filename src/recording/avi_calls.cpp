@@ -9,7 +9,6 @@ namespace media = platform::media;
 // Forwards to the platform's AVI writer; the library's initialisation brackets the file.
 class PlatformAviApi final : public AviApi {
 public:
-    std::uint32_t VideoForWindowsVersion() override { return media::VideoForWindowsVersion(); }
     AVIERR FileOpen(AviFile** file, const std::string& path) override {
         media::AVIFileInit();
         return media::AVIFileOpen(file, path);

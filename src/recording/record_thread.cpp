@@ -1,8 +1,6 @@
 #include "recording/record_thread.h"
 
 #include "companions/diary/diary.h"
-#include "companions/phrasebook/phrasebook.h"
-#include "platform/core/message_box.h"
 #include "platform/core/messages.h"
 #include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"
@@ -17,7 +15,6 @@ namespace {
 
 namespace media = platform::media;
 
-constexpr std::uint32_t kMinimumVideoVersion = 0x010A;
 constexpr std::uint32_t kSliceMs = 50;
 
 constexpr int kFinished = -1;
@@ -156,14 +153,6 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     AviApi& avi = *env.avi;
     RecordClock& systemClock = env.clock ? *env.clock : SystemClock();
 
-    if ((avi.VideoForWindowsVersion() >> 16) < kMinimumVideoVersion) {
-        WriteLogLine("Video Version is too low!");
-        platform::MessageBox(env.mainWindow, GetText("MsgBox", "VideoVersionTooLow"), "Error",
-                             platform::MB_OK | platform::MB_ICONERROR);
-        job.ThreadActive = 0;
-        return 0;
-    }
-
     const bool frameShown = env.frameWindow && job.FlashingRect && job.RecordMode == 0;
     AviFile* file = nullptr;
     AviStream* stream = nullptr;
@@ -288,7 +277,7 @@ int RecordThreadProc(RecordEnvironment env) {
     std::string note;
     std::unique_ptr<platform::ScreenSource> screen =
         env.openScreen ? env.openScreen(&note) : platform::OpenScreenSource(&note);
-    if (!note.empty()) WriteLogLine(note.c_str());
+    if (!note.empty()) WriteLogLine(note);
 
     if (screen && MakeTempAviPath()) {
         FrameCapturer capturer(*screen, env.cursor ? *env.cursor : platform::ArrowCursor(),

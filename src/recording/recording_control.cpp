@@ -9,15 +9,19 @@
 #include "recording/recording_messages.h"
 #include "recording/start_limits.h"
 #include "recording/temp_files.h"
+#include "resources/resource_ids.h"
 
 #include <cctype>
 #include <chrono>
 #include <climits>
-#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace recording {
+
+using namespace resources::main_window;
+using namespace resources::region_page;
 
 namespace {
 
@@ -88,10 +92,10 @@ void RecordingControl::StatusPauseBitmap(bool paused) {
 }
 
 void RecordingControl::ReadArea() {
-    job_.Left = AreaTextToInt(host_.AreaEditText(kIdEditLeft));
-    job_.Top = AreaTextToInt(host_.AreaEditText(kIdEditTop));
-    job_.Width = AreaTextToInt(host_.AreaEditText(kIdEditWidth));
-    job_.Height = AreaTextToInt(host_.AreaEditText(kIdEditHeight));
+    job_.Left = AreaTextToInt(host_.AreaEditText(IDC_EDIT_LEFT));
+    job_.Top = AreaTextToInt(host_.AreaEditText(IDC_EDIT_TOP));
+    job_.Width = AreaTextToInt(host_.AreaEditText(IDC_EDIT_WIDTH));
+    job_.Height = AreaTextToInt(host_.AreaEditText(IDC_EDIT_HEIGHT));
 }
 
 void RecordingControl::OnStart() {
@@ -115,18 +119,18 @@ void RecordingControl::OnStart() {
 
     if (job_.Paused) {
         job_.Paused = 0;
-        host_.EnableButton(kIdStart, false);
+        host_.EnableButton(IDC_START, false);
         if (settings.StartMinimize) host_.MinimizeMain();
-        host_.EnableButton(kIdPause, true);
+        host_.EnableButton(IDC_PAUSE, true);
         host_.StatusShow();
         host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
         StatusPauseBitmap(false);
         return;
     }
 
-    host_.EnableButton(kIdStart, false);
-    host_.EnableButton(kIdStop, true);
-    host_.EnableButton(kIdPause, true);
+    host_.EnableButton(IDC_START, false);
+    host_.EnableButton(IDC_STOP, true);
+    host_.EnableButton(IDC_PAUSE, true);
 
     if (settings.RecordMode) {
         job_.Left = 0;
@@ -174,10 +178,8 @@ void RecordingControl::OnStart() {
     // A frame rate out of range (only from a hand-edited Config.ini) is brought into it.
     job_.FrameRate = ClampFrameRate(settings.FrameRate);
     if (job_.FrameRate != settings.FrameRate) {
-        char line[128] = {};
-        std::snprintf(line, sizeof line, "FrameRate %d cannot be recorded: %d is used",
-                      settings.FrameRate, job_.FrameRate);
-        WriteLogLine(line);
+        WriteLogLine("FrameRate " + std::to_string(settings.FrameRate) + " cannot be recorded: " +
+                     std::to_string(job_.FrameRate) + " is used");
         settings.FrameRate = job_.FrameRate;
     }
     job_.MsPerFrame = 1000 / job_.FrameRate;
@@ -231,19 +233,15 @@ void RecordingControl::OnStart() {
 
     EnableAreaControls(false);
 
-    char line[128] = {};
-    std::snprintf(line, sizeof line, "Start Record,Record Audio %d,Record Mouse %d",
-                  job_.RecordAudio, job_.RecordMouse);
-    WriteLogLine(line);
-    char typeLine[128] = {};
-    std::snprintf(typeLine, sizeof typeLine, "File Type is %d ", job_.VideoType);
-    WriteLogLine(typeLine);
+    WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
+                 std::to_string(job_.RecordMouse));
+    WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
 }
 
 void RecordingControl::RefuseStart() {
-    host_.EnableButton(kIdStart, true);
-    host_.EnableButton(kIdStop, false);
-    host_.EnableButton(kIdPause, false);
+    host_.EnableButton(IDC_START, true);
+    host_.EnableButton(IDC_STOP, false);
+    host_.EnableButton(IDC_PAUSE, false);
     host_.IsRecording() = 0;
 }
 
@@ -253,12 +251,12 @@ void RecordingControl::FitAreaToScreen() {
     const int width = host_.DesktopWidth(), height = host_.DesktopHeight();
     const Area fitted = ClampAreaToScreen(wanted, width, height);
     if (fitted == wanted) return;
-    char line[192] = {};
-    std::snprintf(line, sizeof line,
-                  "Area %d,%d %dx%d lies beyond the %dx%d screen: %d,%d %dx%d is recorded",
-                  wanted.left, wanted.top, wanted.width, wanted.height, width, height,
-                  fitted.left, fitted.top, fitted.width, fitted.height);
-    WriteLogLine(line);
+    const auto text = [](const Area& a) {
+        return std::to_string(a.left) + "," + std::to_string(a.top) + " " + std::to_string(a.width) +
+               "x" + std::to_string(a.height);
+    };
+    WriteLogLine("Area " + text(wanted) + " lies beyond the " + std::to_string(width) + "x" +
+                 std::to_string(height) + " screen: " + text(fitted) + " is recorded");
     job_.Left = fitted.left;
     job_.Top = fitted.top;
     job_.Width = fitted.width;
@@ -269,8 +267,8 @@ void RecordingControl::OnPause() {
     if (!job_.Running || job_.Paused) return;
     StatusPauseBitmap(true);
     job_.Paused = 1;
-    host_.EnableButton(kIdStart, true);
-    host_.EnableButton(kIdPause, false);
+    host_.EnableButton(IDC_START, true);
+    host_.EnableButton(IDC_PAUSE, false);
     host_.StatusKillTimer(kStatusTimerId);
     host_.InvalidateMain(false);
 }
@@ -293,16 +291,16 @@ void RecordingControl::BackToIdle() {
     job_.Paused = 0;
     job_.Running = 0;
     host_.ShowMainForeground();
-    host_.EnableButton(kIdStop, false);
-    host_.EnableButton(kIdStart, true);
-    host_.EnableButton(kIdPause, false);
+    host_.EnableButton(IDC_STOP, false);
+    host_.EnableButton(IDC_START, true);
+    host_.EnableButton(IDC_PAUSE, false);
     host_.StatusResetElapsed();
     host_.StatusKillTimer(kStatusTimerId);
     sleep_(kStopWaitMs);
     host_.StatusHide();
     if (job_.RecordMode) {
-        host_.EnableAreaControl(kIdFullScreen, true);
-        host_.EnableAreaControl(kIdSelectedRegion, true);
+        host_.EnableAreaControl(IDC_FULL_SCREEN, true);
+        host_.EnableAreaControl(IDC_SELECTED_REGION, true);
     } else {
         EnableAreaControls(true);
     }
@@ -345,7 +343,7 @@ void RecordingControl::ReportInterruption(int reason, bool current) {
 
     std::string line = std::string("Recording interrupted: ") + InterruptionKey(reason);
     for (const std::string& file : kept) line += ", kept " + file;
-    WriteLogLine(line.c_str());
+    WriteLogLine(line);
     const std::string text = InterruptionText(reason, kept);
     if (host_.TakeInterrupted(text, video, sound)) return;
     platform::MessageBox(host_.MainWindow(), text, "", platform::MB_OK | platform::MB_ICONWARNING);
@@ -380,9 +378,9 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
 }
 
 void RecordingControl::EnableAreaControls(bool enable) {
-    for (int id : {kIdEditLeft, kIdEditTop, kIdEditWidth, kIdEditHeight, kIdSelectRegion,
-                   kIdSelectWindow, kIdFullScreen, kIdSelectedRegion, kIdShowFlashing,
-                   kIdShowSelected, kIdLabelLeft, kIdLabelTop, kIdLabelWidth, kIdLabelHeight})
+    for (int id : {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT, IDC_SELECT_REGION,
+                   IDC_SELECT_WINDOW, IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_SHOW_FLASHING,
+                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT})
         host_.EnableAreaControl(id, enable);
 }
 

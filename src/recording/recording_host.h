@@ -11,25 +11,6 @@
 
 namespace recording {
 
-// Control ids the control reaches by id.
-constexpr int kIdStart = 1016;
-constexpr int kIdPause = 1003;
-constexpr int kIdStop = 1004;
-constexpr int kIdEditLeft = 1030;
-constexpr int kIdEditTop = 1031;
-constexpr int kIdEditWidth = 1013;
-constexpr int kIdEditHeight = 1014;
-constexpr int kIdSelectRegion = 1018;
-constexpr int kIdSelectWindow = 1032;
-constexpr int kIdFullScreen = 1028;
-constexpr int kIdSelectedRegion = 1029;
-constexpr int kIdShowFlashing = 1038;
-constexpr int kIdShowSelected = 1065;
-constexpr int kIdLabelLeft = 1036;
-constexpr int kIdLabelTop = 1039;
-constexpr int kIdLabelWidth = 1037;
-constexpr int kIdLabelHeight = 1040;
-
 // Status window timer.
 constexpr int kStatusTimerId = 1;
 constexpr int kStatusTimerMs = 1000;

@@ -1,12 +1,12 @@
 #pragma once
 // Private messages of the main window that concern recording.
-#include <cstdint>
+#include "resources/resource_ids.h"
 
 namespace recording {
 
-constexpr std::uint32_t WM_USER_RECORDFINISH = 0x401;
-constexpr std::uint32_t WM_USER_RECORDINTERRUPTED = 0x402;
-constexpr std::uint32_t WM_USER_FLASHFRAME = 0x470;  // wParam 0 show, 1 hide
+using resources::WM_USER_FLASHFRAME;
+using resources::WM_USER_RECORDFINISH;
+using resources::WM_USER_RECORDINTERRUPTED;
 
 // Why a recording was interrupted: the wParam of WM_USER_RECORDINTERRUPTED. Its lParam is the
 // number the recording was started with (RecordEnvironment::recordingNumber; 0 when unknown).
@@ -21,9 +21,8 @@ enum InterruptReason : int {
     kInterruptSound = 7,     // the sound file could not be completed
 };
 
-// Hot-key ids.
-constexpr int kHotKeyStart = 0xB1A5;
-constexpr int kHotKeyPause = 0xB1A7;
-constexpr int kHotKeyStop = 0xB1A9;
+using resources::kHotKeyPause;
+using resources::kHotKeyStart;
+using resources::kHotKeyStop;
 
 }  // namespace recording

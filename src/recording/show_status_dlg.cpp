@@ -17,6 +17,8 @@
 
 namespace recording {
 
+using namespace resources::status_window;
+
 namespace {
 
 constexpr std::uint32_t kTimeBackground = 0xF09652;  // 0x00BBGGRR
@@ -54,15 +56,15 @@ CShowStatusDlg::CShowStatusDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Recording"));
     platform::BuildDialog(*resources::FindDialogTemplate(resources::IDD_STATUS), this,
                           [this](const platform::ControlTemplate& c, QWidget* p) -> QWidget* {
-                              if (c.id != kIdStatusPause && c.id != kIdStatusStop) return nullptr;
+                              if (c.id != IDC_PAUSE && c.id != IDC_STOP) return nullptr;
                               auto* button = new skin::CBmpButton(p);
-                              (c.id == kIdStatusPause ? pause_ : stop_) = button;
+                              (c.id == IDC_PAUSE ? pause_ : stop_) = button;
                               return button;
                           });
     // Created at its template's size; the main window sizes it when it shows it.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    time_ = qobject_cast<QLabel*>(platform::GetDlgItem(this, kIdStatusTime));
+    time_ = qobject_cast<QLabel*>(platform::GetDlgItem(this, IDC_TIME));
     if (time_) {
         // The time on its own solid background; the text itself is drawn transparently.
         QPalette palette = time_->palette();

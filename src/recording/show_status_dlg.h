@@ -23,10 +23,6 @@ class CCustomToolTipCtrl;
 
 namespace recording {
 
-constexpr int kIdStatusPause = 1003;
-constexpr int kIdStatusStop = 1004;
-constexpr int kIdStatusTime = 1069;
-
 // Seconds as "%H:%M:%S" of a time span: hours wrap at 24.
 std::string FormatElapsed(std::uint64_t seconds);
 

@@ -25,7 +25,7 @@ QImage BuiltInSkin(const std::string& path) {
     std::lock_guard lock(mutex);
     if (logged.insert(name).second) {
         const std::string line = "Skin bitmap " + path + " is missing or unreadable: the built-in picture is used";
-        WriteLogLine(line.c_str());
+        WriteLogLine(line);
     }
     return image;
 }

@@ -16,6 +16,8 @@
 
 namespace video_settings {
 
+using namespace resources::video_page;
+
 namespace {
 
 constexpr int kMinQuality = 1;
@@ -27,9 +29,9 @@ struct Caption {
     const char* key;
 };
 constexpr Caption kCaptions[] = {
-    {1073, "GroupVideo"},       {1074, "GroupMouse"},     {1070, "VideoType"},
-    {1060, "VideoQuality"},     {1061, "FPS"},            {1023, "CheckRecordMouse"},
-    {1020, "CheckHighLight"},   {1021, "CheckClickLight"}, {1027, "BtnSetting"}};
+    {IDC_GROUP_VIDEO, "GroupVideo"},       {IDC_GROUP_MOUSE, "GroupMouse"},     {IDC_FORMAT_LABEL, "VideoType"},
+    {IDC_QUALITY_LABEL, "VideoQuality"},     {IDC_FPS_LABEL, "FPS"},            {IDC_RECORD_MOUSE, "CheckRecordMouse"},
+    {IDC_HIGHLIGHT_MOUSE, "CheckHighLight"},   {IDC_CLICK_HIGHLIGHT, "CheckClickLight"}, {IDC_SETTING, "BtnSetting"}};
 
 }  // namespace
 
@@ -39,9 +41,9 @@ CVideoDlg::CVideoDlg(settings::RecordSettings& settings, QWidget* mainWindow, QW
       mainWindow_(mainWindow),
       highlight_(this),
       runDialog_([](CVideoSetting& dialog) { return dialog.Run(); }) {
-    formats_ = qobject_cast<QComboBox*>(Control(kFormatList));
-    frameRates_ = qobject_cast<QComboBox*>(Control(kFrameRateList));
-    quality_ = qobject_cast<QSlider*>(Control(kQualityTrackbar));
+    formats_ = qobject_cast<QComboBox*>(Control(IDC_FORMAT_LIST));
+    frameRates_ = qobject_cast<QComboBox*>(Control(IDC_FRAME_RATE_LIST));
+    quality_ = qobject_cast<QSlider*>(Control(IDC_QUALITY_TRACKBAR));
     OnInitDialog();
     // Connected after initialisation: only the user's changes reach the settings.
     if (formats_)
@@ -49,13 +51,13 @@ CVideoDlg::CVideoDlg(settings::RecordSettings& settings, QWidget* mainWindow, QW
     if (frameRates_)
         connect(frameRates_, &QComboBox::activated, this, &CVideoDlg::OnFrameRateChanged);
     if (quality_) connect(quality_, &QSlider::valueChanged, this, &CVideoDlg::OnQuality);
-    if (QAbstractButton* b = CheckBox(kRecordMouse))
+    if (QAbstractButton* b = CheckBox(IDC_RECORD_MOUSE))
         connect(b, &QAbstractButton::clicked, this, &CVideoDlg::OnRecordMouse);
-    if (QAbstractButton* b = CheckBox(kHighLightMouse))
+    if (QAbstractButton* b = CheckBox(IDC_HIGHLIGHT_MOUSE))
         connect(b, &QAbstractButton::clicked, this, [this, b] { settings_.HighLightMouse = b->isChecked(); });
-    if (QAbstractButton* b = CheckBox(kClickHighMouse))
+    if (QAbstractButton* b = CheckBox(IDC_CLICK_HIGHLIGHT))
         connect(b, &QAbstractButton::clicked, this, [this, b] { settings_.ClickHighMouse = b->isChecked(); });
-    if (auto* setting = qobject_cast<QAbstractButton*>(Control(kSettingButton)))
+    if (auto* setting = qobject_cast<QAbstractButton*>(Control(IDC_SETTING)))
         connect(setting, &QAbstractButton::clicked, this, &CVideoDlg::OnSetting);
 }
 
@@ -64,21 +66,21 @@ QAbstractButton* CVideoDlg::CheckBox(int id) const {
 }
 
 void CVideoDlg::OnInitDialog() {
-    // 1. Background and the check boxes' colours.
+    // Background, the check boxes' colours and the tip's.
     LoadBackground();
     ClearStaticBackgrounds();
-    const int boxes[] = {kRecordMouse, kHighLightMouse, kClickHighMouse};
+    const int boxes[] = {IDC_RECORD_MOUSE, IDC_HIGHLIGHT_MOUSE, IDC_CLICK_HIGHLIGHT};
     for (std::size_t i = 0; i < checkBoxes_.size(); ++i) {
         checkBoxes_[i].SetBackgroundColor(kPageColor);
         checkBoxes_[i].Attach(CheckBox(boxes[i]));
     }
-    if (auto* tip = qobject_cast<QLabel*>(Control(kTip))) {
+    if (auto* tip = qobject_cast<QLabel*>(Control(IDC_TIP))) {
         QPalette palette = tip->palette();
         palette.setColor(QPalette::WindowText, QColor(platform::ColorRefToRgb(kTipColor)));
         tip->setPalette(palette);
     }
 
-    // 2-3. The formats in list order, the current one selected with its tip.
+    // The formats in list order, the current one selected with its tip.
     if (formats_) {
         const QSignalBlocker quiet(formats_);
         for (const VideoFormatEntry& f : kVideoFormats) formats_->addItem(QString::fromUtf8(f.listText));
@@ -86,47 +88,46 @@ void CVideoDlg::OnInitDialog() {
     }
     if (FormatPosition(settings_.VideoType) >= 0) SetTip(settings_.VideoType);
 
-    // 4. Frame rates; another value leaves the list without selection.
+    // Frame rates; another value leaves the list without selection.
     if (frameRates_) {
         const QSignalBlocker quiet(frameRates_);
         for (std::int32_t rate : kFrameRates) frameRates_->addItem(QStringLiteral("%1 fps").arg(rate));
         frameRates_->setCurrentIndex(FrameRatePosition(settings_.FrameRate));
     }
 
-    // 5. Cursor options.
-    if (QAbstractButton* b = CheckBox(kRecordMouse)) b->setChecked(settings_.RecordMouse != 0);
-    if (QAbstractButton* b = CheckBox(kClickHighMouse)) b->setChecked(settings_.ClickHighMouse != 0);
-    if (QAbstractButton* b = CheckBox(kHighLightMouse)) b->setChecked(settings_.HighLightMouse != 0);
+    // Cursor options.
+    if (QAbstractButton* b = CheckBox(IDC_RECORD_MOUSE)) b->setChecked(settings_.RecordMouse != 0);
+    if (QAbstractButton* b = CheckBox(IDC_CLICK_HIGHLIGHT)) b->setChecked(settings_.ClickHighMouse != 0);
+    if (QAbstractButton* b = CheckBox(IDC_HIGHLIGHT_MOUSE)) b->setChecked(settings_.HighLightMouse != 0);
     EnableMouseOptions(settings_.RecordMouse != 0);
 
-    // 6. Black does not survive as a highlight colour.
+    // Black does not survive as a highlight colour.
     settings::ApplyHighlightColorDefaults(settings_);
 
-    // 7. Quality.
-    platform::SetDlgItemText(this, kQualityNumber, std::to_string(settings_.VideoQuanlity).c_str());
+    // Quality.
+    platform::SetDlgItemText(this, IDC_QUALITY_NUMBER, std::to_string(settings_.VideoQuanlity).c_str());
     if (quality_) {
         const QSignalBlocker quiet(quality_);
         quality_->setRange(kMinQuality, kMaxQuality);
         quality_->setValue(settings_.VideoQuanlity);
     }
 
-    // 8.
     for (const Caption& c : kCaptions) platform::SetDlgItemText(this, c.id, GetText("Video", c.key));
 }
 
 void CVideoDlg::SetTip(std::int32_t videoType) {
     const int position = FormatPosition(videoType);
     if (position < 0) return;
-    platform::SetDlgItemText(this, kTip,
+    platform::SetDlgItemText(this, IDC_TIP,
                              GetText("Video", kVideoFormats[static_cast<std::size_t>(position)].tipsKey));
 }
 
 void CVideoDlg::EnableMouseOptions(bool on) {
     // Click marks need a global click hook, which a Wayland session does not give.
     const bool noClickHook = platform::UsesScreenCastPortal();
-    for (int id : {kHighLightMouse, kClickHighMouse, kSettingButton})
-        if (QWidget* w = Control(id)) w->setEnabled(on && !(noClickHook && id == kClickHighMouse));
-    if (QWidget* w = Control(kClickHighMouse); w && noClickHook)
+    for (int id : {IDC_HIGHLIGHT_MOUSE, IDC_CLICK_HIGHLIGHT, IDC_SETTING})
+        if (QWidget* w = Control(id)) w->setEnabled(on && !(noClickHook && id == IDC_CLICK_HIGHLIGHT));
+    if (QWidget* w = Control(IDC_CLICK_HIGHLIGHT); w && noClickHook)
         w->setToolTip(QString::fromUtf8(GetText("Video", "ClickLightWayland")));
 }
 
@@ -135,7 +136,7 @@ void CVideoDlg::OnFormatChanged(int position) {
     settings_.VideoType = kVideoFormats[static_cast<std::size_t>(position)].code;
     std::string line;
     if (VideoTypeLineText(settings_.VideoType, line))
-        platform::SetDlgItemText(mainWindow_, resources::IDC_TYPE_LINE, line.c_str());
+        platform::SetDlgItemText(mainWindow_, resources::main_window::IDC_TYPE_LINE, line.c_str());
     SetTip(settings_.VideoType);
 }
 
@@ -146,15 +147,15 @@ void CVideoDlg::OnFrameRateChanged(int position) {
 
 void CVideoDlg::OnQuality(int position) {
     settings_.VideoQuanlity = position;
-    platform::SetDlgItemText(this, kQualityNumber, std::to_string(position).c_str());
+    platform::SetDlgItemText(this, IDC_QUALITY_NUMBER, std::to_string(position).c_str());
 }
 
 void CVideoDlg::OnRecordMouse() {
-    QAbstractButton* box = CheckBox(kRecordMouse);
+    QAbstractButton* box = CheckBox(IDC_RECORD_MOUSE);
     if (!box) return;
     settings_.RecordMouse = box->isChecked() ? 1 : 0;
     EnableMouseOptions(settings_.RecordMouse != 0);
-    platform::SetDlgItemText(mainWindow_, resources::IDC_CURSOR_LINE,
+    platform::SetDlgItemText(mainWindow_, resources::main_window::IDC_CURSOR_LINE,
                              CursorLineText(settings_.RecordMouse).c_str());
 }
 

@@ -21,17 +21,6 @@ namespace video_settings {
 class CVideoDlg : public skin::CChildPage {
     Q_OBJECT
 public:
-    // Control ids.
-    static constexpr int kFormatList = 1019;
-    static constexpr int kQualityTrackbar = 1022;
-    static constexpr int kQualityNumber = 1035;
-    static constexpr int kFrameRateList = 1024;
-    static constexpr int kTip = 1089;
-    static constexpr int kRecordMouse = 1023;
-    static constexpr int kHighLightMouse = 1020;
-    static constexpr int kClickHighMouse = 1021;
-    static constexpr int kSettingButton = 1027;
-
     // `mainWindow` holds the status lines; the page initialises at once from `settings`.
     CVideoDlg(settings::RecordSettings& settings, QWidget* mainWindow, QWidget* parent = nullptr);
 

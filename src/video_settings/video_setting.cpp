@@ -17,6 +17,8 @@
 
 namespace video_settings {
 
+using namespace resources::highlight_dialog;
+
 namespace {
 
 constexpr int kMinSize = 1;
@@ -28,8 +30,8 @@ struct Caption {
     int id;
     const char* key;
 };
-constexpr Caption kCaptions[] = {{1081, "CursorColor"}, {1036, "LeftColor"}, {1037, "RightColor"},
-                                 {1082, "Size"},        {1, "BtnOk"},        {2, "BtnCancel"}};
+constexpr Caption kCaptions[] = {{IDC_CURSOR_LABEL, "CursorColor"}, {IDC_LEFT_LABEL, "LeftColor"}, {IDC_RIGHT_LABEL, "RightColor"},
+                                 {IDC_SIZE_LABEL, "Size"},        {resources::IDC_OK, "BtnOk"},        {resources::IDC_CANCEL, "BtnCancel"}};
 
 }  // namespace
 
@@ -40,10 +42,10 @@ CVideoSetting::CVideoSetting(QWidget* parent)
             resources::FindDialogTemplate(resources::IDD_CURSOR_HIGHLIGHT))
         platform::BuildDialog(*tmpl, this);
     setWindowIcon(resources::LoadIconResource(resources::IDR_MAINFRAME));
-    trackbar_ = qobject_cast<QSlider*>(platform::GetDlgItem(this, kSizeTrackbarId));
-    sizeNumber_ = qobject_cast<QLabel*>(platform::GetDlgItem(this, kSizeNumberId));
+    trackbar_ = qobject_cast<QSlider*>(platform::GetDlgItem(this, IDC_SIZE_TRACKBAR));
+    sizeNumber_ = qobject_cast<QLabel*>(platform::GetDlgItem(this, IDC_SIZE_NUMBER));
     if (trackbar_) connect(trackbar_, &QSlider::valueChanged, this, &CVideoSetting::OnSize);
-    for (int id : {kCursorColorId, kLeftColorId, kRightColorId})
+    for (int id : {IDC_CURSOR_COLOR, IDC_LEFT_COLOR, IDC_RIGHT_COLOR})
         if (platform::ColorPickerButton* button = ColorButton(id))
             connect(button, &platform::ColorPickerButton::Chosen, this, [this, id] { OnColorChosen(id); });
     if (auto* ok = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, 1)))
@@ -63,7 +65,7 @@ int CVideoSetting::Run() {
 
 void CVideoSetting::OnInitDialog() {
     const std::pair<int, std::uint32_t> colors[] = {
-        {kCursorColorId, cursorColor}, {kLeftColorId, leftColor}, {kRightColorId, rightColor}};
+        {IDC_CURSOR_COLOR, cursorColor}, {IDC_LEFT_COLOR, leftColor}, {IDC_RIGHT_COLOR, rightColor}};
     for (const auto& [id, color] : colors) {
         platform::ColorPickerButton* button = ColorButton(id);
         if (!button) continue;
@@ -88,8 +90,8 @@ void CVideoSetting::OnColorChosen(int id) {
     const std::uint32_t color = chosen == platform::ColorPickerButton::kAutomatic
                                     ? button->GetAutomaticColor()
                                     : static_cast<std::uint32_t>(chosen);
-    if (id == kCursorColorId) cursorColor = color;
-    else if (id == kLeftColorId) leftColor = color;
+    if (id == IDC_CURSOR_COLOR) cursorColor = color;
+    else if (id == IDC_LEFT_COLOR) leftColor = color;
     else rightColor = color;
 }
 

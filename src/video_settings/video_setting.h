@@ -21,11 +21,6 @@ class CVideoSetting : public QDialog {
     Q_OBJECT
 public:
     // Control ids.
-    static constexpr int kCursorColorId = 1015;
-    static constexpr int kLeftColorId = 1018;
-    static constexpr int kRightColorId = 1026;
-    static constexpr int kSizeTrackbarId = 1064;
-    static constexpr int kSizeNumberId = 1090;
     static constexpr int kPreviewSide = 80;
     // Where the preview goes, in the dialog's client area (the place under the size trackbar
     // that a 3-pixel frame and a 23-pixel caption put at (168, 171) of the outer window).

@@ -35,8 +35,7 @@ spdlog::logger* Diary() {
 
 }  // namespace
 
-void WriteLogLine(const char* text) {
-    if (!text) return;
+void WriteLogLine(std::string_view text) {
     std::lock_guard lock(diaryMutex);
     if (spdlog::logger* log = Diary()) {
         try {

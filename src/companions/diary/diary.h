@@ -3,4 +3,11 @@
 // into the log folder (platform::LogFolder(), created when missing), rotated by size. A log that
 // cannot be written is dropped silently: logging never stops the recorder.
 
-void WriteLogLine(const char* text);
+#include <string_view>
+
+// The text is written whole, however long.
+void WriteLogLine(std::string_view text);
+// A null text writes nothing.
+inline void WriteLogLine(const char* text) {
+    if (text) WriteLogLine(std::string_view(text));
+}

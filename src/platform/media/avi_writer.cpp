@@ -108,8 +108,6 @@ AVIERR WritePacket(AviFile* f, AVPacket* pkt) {
 
 }  // namespace
 
-std::uint32_t VideoForWindowsVersion() { return 0x010A0000; }
-
 void AVIFileInit() { QuietLibav(); }
 void AVIFileExit() {}
 

@@ -104,8 +104,6 @@ constexpr std::uint32_t kDefaultVideoQuality = 7500;
 class AviFile;
 class AviStream;
 
-// 0x010A0000 or later: the version this layer offers.
-std::uint32_t VideoForWindowsVersion();
 // Library initialisation and shut-down: kept for the call sequence, nothing to do here.
 void AVIFileInit();
 void AVIFileExit();

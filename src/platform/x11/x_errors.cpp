@@ -49,7 +49,7 @@ void InstallXErrorHandler(XLogFunction log) {
 }
 
 void LogXLine(const std::string& line) {
-    if (XLogFunction log = logFunction.load()) log(line.c_str());
+    if (XLogFunction log = logFunction.load()) log(line);
 }
 
 std::string XErrorLine(const char* connection, const char* text, int code, int major, int minor) {

@@ -7,12 +7,13 @@
 // Thread contract: everything here may be called from any thread. The handler runs on the
 // thread whose Xlib call received the error.
 #include <string>
+#include <string_view>
 
 struct _XDisplay;
 
 namespace platform {
 
-using XLogFunction = void (*)(const char* line);
+using XLogFunction = void (*)(std::string_view line);
 
 // Installs the process-wide Xlib error handler, replacing whatever the toolkit or Xlib set, and
 // makes `log` (when not null) the receiver of the log lines of this module. Call after the

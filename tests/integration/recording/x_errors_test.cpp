@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 std::mutex linesMutex;
 std::vector<std::string> lines;
 
-void Capture(const char* line) {
+void Capture(std::string_view line) {
     std::lock_guard lock(linesMutex);
     lines.emplace_back(line);
 }

@@ -3,6 +3,7 @@
 #include "app/main_tray.h"
 #include "app/main_window_handle.h"
 #include "app/status_lines.h"
+#include "resources/resource_ids.h"
 #include "support/main_window_fixture.h"
 #include "skin/bmp_button.h"
 #include "skin/builtin_skin.h"
@@ -21,6 +22,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <vector>
+
+using namespace resources::audio_page;
+using namespace resources::output_page;
+using namespace resources::video_page;
 
 namespace {
 
@@ -184,23 +189,23 @@ TEST_F(MainWindowTest, TheVideoAudioAndOutputPagesEditTheSettingsAndKeepTheStatu
     EXPECT_EQ(LineText(dlg, IDC_SOUND_LINE), GetText("StatusInfo", "NotRecordAudio"));
 
     dlg.RunCommand(IDC_TAB_VIDEO);
-    auto* formats = qobject_cast<QComboBox*>(video->Control(video_settings::CVideoDlg::kFormatList));
+    auto* formats = qobject_cast<QComboBox*>(video->Control(IDC_FORMAT_LIST));
     formats->setCurrentIndex(2);
     emit formats->activated(2);
     EXPECT_EQ(dlg.Settings().VideoType, 102);
     EXPECT_EQ(LineText(dlg, IDC_TYPE_LINE), QString(GetText("Video", "VideoType")) + "MP4 - MPEG-4 Video");
-    qobject_cast<QAbstractButton*>(video->Control(video_settings::CVideoDlg::kRecordMouse))->click();
+    qobject_cast<QAbstractButton*>(video->Control(IDC_RECORD_MOUSE))->click();
     EXPECT_EQ(dlg.Settings().RecordMouse, 0);
     EXPECT_EQ(LineText(dlg, IDC_CURSOR_LINE), GetText("StatusInfo", "NotRecordMouse"));
 
     dlg.RunCommand(IDC_TAB_AUDIO);
-    qobject_cast<QAbstractButton*>(sound->Control(audio::CAudioDlg::kRecordAudio))->click();
+    qobject_cast<QAbstractButton*>(sound->Control(IDC_RECORD_AUDIO))->click();
     EXPECT_EQ(dlg.Settings().RecordAudio, 1);
     EXPECT_TRUE(LineText(dlg, IDC_SOUND_LINE).startsWith(GetText("StatusInfo", "RecordAudio")));
     EXPECT_NE(LineText(dlg, IDC_SOUND_LINE), GetText("StatusInfo", "RecordAudio"));
 
     dlg.RunCommand(IDC_TAB_OUTPUT);
-    qobject_cast<QAbstractButton*>(output->Control(finishing::COutPutDlg::kAutoSave))->click();
+    qobject_cast<QAbstractButton*>(output->Control(IDC_AUTO_SAVE))->click();
     EXPECT_EQ(dlg.Settings().AutoSave, 1);
     EXPECT_EQ(VisiblePage(dlg), 3);
 }

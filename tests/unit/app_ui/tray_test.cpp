@@ -3,7 +3,7 @@
 #include "app/main_messages.h"
 #include "app/main_skin_layout.h"
 #include "app/main_tray.h"
-#include "app/show_selected_area.h"
+#include "area/show_selected_area.h"
 #include "support/main_window_fixture.h"
 #include "platform/ui/menu_template.h"
 #include "platform/ui/notify_icon.h"
@@ -51,11 +51,11 @@ protected:
                     tracked_.items.emplace_back(platform::CommandOf(a), a->text().toStdString());
             return choice_;
         });
-        ShowSelectedArea = 1;
+        area::ShowSelectedArea = 1;
     }
     void TearDown() override {
         platform::SetTrackPopupMenuHook({});
-        ShowSelectedArea = 1;
+        area::ShowSelectedArea = 1;
         MainWindowTest::TearDown();
     }
     // A shown main window whose frame messages are recorded from here on.
@@ -152,7 +152,7 @@ TEST_F(TrayTest, OnTrayNotifyAnswersEachEventAsTheWindowStands) {
         dlg.Flags().IsRecording = c.recording;
         dlg.Flags().Converting = c.converting;
         dlg.Settings().RecordMode = c.recordMode;
-        ShowSelectedArea = c.showSelectedArea;
+        area::ShowSelectedArea = c.showSelectedArea;
         flashes_.clear();
         EXPECT_EQ(dlg.Tray()->OnTrayNotify(c.id, c.event), c.result);
         EXPECT_EQ(dlg.isVisible(), c.visibleAfter);

@@ -1,14 +1,15 @@
 #pragma once
 // A Select Area page over a stand-in desktop and a stand-in main window that records the frame
 // messages it is sent.
-#include "app/show_selected_area.h"
 #include "area/area_desktop.h"
 #include "area/region_dlg.h"
+#include "area/show_selected_area.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/messages.h"
 #include "platform/ui/dialog_builder.h"
 #include "recording/recording_host.h"
 #include "recording/recording_messages.h"
+#include "resources/resource_ids.h"
 #include "settings/record_settings.h"
 #include "support/test_support.h"
 
@@ -63,9 +64,9 @@ protected:
     void SetUp() override {
         LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
         SelectLanguage("English");
-        app::ShowSelectedArea = 1;
+        area::ShowSelectedArea = 1;
         statusLine_ = new QLabel(&main_);
-        platform::SetControlId(statusLine_, 1039);
+        platform::SetControlId(statusLine_, resources::main_window::IDC_AREA_LINE);
         messages_.On(recording::WM_USER_FLASHFRAME, [this](platform::WPARAM w, platform::LPARAM) {
             flashes_.push_back(static_cast<int>(w));
             return 0;
@@ -75,7 +76,7 @@ protected:
         settings_.RecordRight = 800;
         settings_.RecordBottom = 600;
     }
-    void TearDown() override { app::ShowSelectedArea = 1; }
+    void TearDown() override { area::ShowSelectedArea = 1; }
 
     area::CRegionDlg& MakePage() {
         auto desktop = std::make_unique<FakeDesktop>();

@@ -78,7 +78,7 @@ TEST_F(RegionOverlayTest, TheBoxesAreWrittenAsTheyAreWithoutClamping) {
 }
 
 TEST_F(RegionOverlayTest, EscapeAndRightClickKeepTheBoxesAndShowTheFrameAtTheOldArea) {
-    app::ShowSelectedArea = 0;  // the frame shows again whatever the check box says
+    area::ShowSelectedArea = 0;  // the frame shows again whatever the check box says
     for (int way = 0; way < 2; ++way) {
         area::CCutScreenDlg* overlay = Open();
         Mouse(overlay, QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
@@ -217,7 +217,7 @@ TEST_F(AreaPageTest, SelectWindowFillsTheBoxesWithThePickedWindowCutAtTheScreen)
 TEST_F(AreaPageTest, ACancelledPickKeepsTheBoxes) {
     MakePage();
     desktop_->windows = {{21, {10, 10, 200, 200}}};
-    app::ShowSelectedArea = 0;
+    area::ShowSelectedArea = 0;
     QTimer::singleShot(0, [&] {
         if (QWidget* picker = QApplication::activeModalWidget()) Key(picker, Qt::Key_Escape);
     });

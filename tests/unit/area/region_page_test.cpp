@@ -1,9 +1,12 @@
 // The Select Area page: its controls, the integer exchange, the clamping and the two modes.
 #include "area_fixture.h"
 #include "platform/ui/up_down_ctrl.h"
+#include "resources/resource_ids.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
+
+using namespace resources::region_page;
 
 namespace {
 
@@ -22,18 +25,18 @@ TEST_F(AreaPageTest, StartsFromTheSettingsWithCatalogueTextsAndScreenRanges) {
     MakePage();
     EXPECT_EQ(Boxes(), Texts({"100", "100", "800", "600"}));
     auto button = [&](int id) { return qobject_cast<QAbstractButton*>(Control(id)); };
-    EXPECT_EQ(button(kIdSelectWindow)->text(), "Select Window");
-    EXPECT_EQ(button(kIdShowSelected)->text(), "Show Selected Area");
-    EXPECT_EQ(qobject_cast<QGroupBox*>(Control(area::kIdGroupScreen))->title(), "Screen Area");
-    EXPECT_TRUE(button(kIdSelectedRegion)->isChecked());
-    EXPECT_FALSE(button(kIdFullScreen)->isChecked());
-    EXPECT_FALSE(button(kIdShowFlashing)->isChecked());
-    EXPECT_TRUE(button(kIdShowSelected)->isChecked());
-    EXPECT_TRUE(Control(kIdEditLeft)->isEnabled());
+    EXPECT_EQ(button(IDC_SELECT_WINDOW)->text(), "Select Window");
+    EXPECT_EQ(button(IDC_SHOW_SELECTED)->text(), "Show Selected Area");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(Control(IDC_GROUP_SCREEN))->title(), "Screen Area");
+    EXPECT_TRUE(button(IDC_SELECTED_REGION)->isChecked());
+    EXPECT_FALSE(button(IDC_FULL_SCREEN)->isChecked());
+    EXPECT_FALSE(button(IDC_SHOW_FLASHING)->isChecked());
+    EXPECT_TRUE(button(IDC_SHOW_SELECTED)->isChecked());
+    EXPECT_TRUE(Control(IDC_EDIT_LEFT)->isEnabled());
     struct Spin {
         int id, upper;
-    } spins[] = {{area::kIdSpinLeft, 1920}, {area::kIdSpinTop, 1080},
-                 {area::kIdSpinWidth, 1920}, {area::kIdSpinHeight, 1080}};
+    } spins[] = {{IDC_SPIN_LEFT, 1920}, {IDC_SPIN_TOP, 1080},
+                 {IDC_SPIN_WIDTH, 1920}, {IDC_SPIN_HEIGHT, 1080}};
     for (const Spin& s : spins) {
         auto* spin = qobject_cast<platform::UpDownCtrl*>(Control(s.id));
         ASSERT_NE(spin, nullptr) << s.id;
@@ -46,28 +49,28 @@ TEST_F(AreaPageTest, StartsFromTheSettingsWithCatalogueTextsAndScreenRanges) {
 TEST_F(AreaPageTest, FullScreenModeLeavesOnlyTheTwoChoicesUsable) {
     settings_.RecordMode = 1;
     MakePage();
-    for (int id : {kIdEditLeft, kIdEditTop, kIdEditWidth, kIdEditHeight, kIdLabelLeft,
-                   kIdLabelHeight, kIdSelectWindow, kIdSelectRegion, kIdShowFlashing,
-                   kIdShowSelected, area::kIdSpinLeft, area::kIdSpinHeight})
+    for (int id : {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT, IDC_LABEL_LEFT,
+                   IDC_LABEL_HEIGHT, IDC_SELECT_WINDOW, IDC_SELECT_REGION, IDC_SHOW_FLASHING,
+                   IDC_SHOW_SELECTED, IDC_SPIN_LEFT, IDC_SPIN_HEIGHT})
         EXPECT_FALSE(Control(id)->isEnabled()) << id;
-    EXPECT_TRUE(Control(kIdFullScreen)->isEnabled());
-    EXPECT_TRUE(Control(kIdSelectedRegion)->isEnabled());
+    EXPECT_TRUE(Control(IDC_FULL_SCREEN)->isEnabled());
+    EXPECT_TRUE(Control(IDC_SELECTED_REGION)->isEnabled());
 
     // Selected Region: everything usable, the frame flashes during recording again.
     settings_.FlashingRect = 0;
-    qobject_cast<QAbstractButton*>(Control(kIdSelectedRegion))->click();
+    qobject_cast<QAbstractButton*>(Control(IDC_SELECTED_REGION))->click();
     EXPECT_EQ(settings_.RecordMode, 0);
     EXPECT_EQ(settings_.FlashingRect, 1);
     EXPECT_EQ(flashes_, std::vector<int>{0});
-    EXPECT_TRUE(Control(area::kIdSpinWidth)->isEnabled());
-    EXPECT_TRUE(Control(kIdShowSelected)->isEnabled());
+    EXPECT_TRUE(Control(IDC_SPIN_WIDTH)->isEnabled());
+    EXPECT_TRUE(Control(IDC_SHOW_SELECTED)->isEnabled());
     EXPECT_EQ(statusLine_->text().toStdString(), GetText("StatusInfo", "SelectMode"));
 
-    qobject_cast<QAbstractButton*>(Control(kIdFullScreen))->click();
+    qobject_cast<QAbstractButton*>(Control(IDC_FULL_SCREEN))->click();
     EXPECT_EQ(settings_.RecordMode, 1);
     EXPECT_EQ(flashes_, (std::vector<int>{0, 1}));
-    EXPECT_FALSE(Control(kIdEditWidth)->isEnabled());
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Control(kIdSelectedRegion))->isChecked());
+    EXPECT_FALSE(Control(IDC_EDIT_WIDTH)->isEnabled());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Control(IDC_SELECTED_REGION))->isChecked());
     EXPECT_EQ(statusLine_->text().toStdString(), GetText("StatusInfo", "FullRecordMode"));
 }
 
@@ -116,21 +119,21 @@ TEST_F(AreaPageTest, ANonIntegerIsRefusedAndReplacedByTheStoredValue) {
 
 TEST_F(AreaPageTest, TheFrameFollowsTypingOnlyWhileShowSelectedAreaIsChecked) {
     MakePage();
-    auto* show = qobject_cast<QAbstractButton*>(Control(kIdShowSelected));
+    auto* show = qobject_cast<QAbstractButton*>(Control(IDC_SHOW_SELECTED));
     show->click();
-    EXPECT_EQ(app::ShowSelectedArea.load(), 0);
+    EXPECT_EQ(area::ShowSelectedArea.load(), 0);
     EXPECT_EQ(flashes_, std::vector<int>{1});
     page_->Edit(Box::Left)->setText("50");
     EXPECT_EQ(flashes_, std::vector<int>{1});
     EXPECT_EQ(settings_.RecordLeft, 50);
     show->click();
-    EXPECT_EQ(app::ShowSelectedArea.load(), 1);
+    EXPECT_EQ(area::ShowSelectedArea.load(), 1);
     EXPECT_EQ(flashes_, (std::vector<int>{1, 0}));
 }
 
 TEST_F(AreaPageTest, ShowFlashingRectangleSetsTheSettingOnly) {
     MakePage();
-    auto* flash = qobject_cast<QAbstractButton*>(Control(kIdShowFlashing));
+    auto* flash = qobject_cast<QAbstractButton*>(Control(IDC_SHOW_FLASHING));
     flash->click();
     EXPECT_EQ(settings_.FlashingRect, 0);
     flash->click();
@@ -142,8 +145,8 @@ TEST_F(AreaPageTest, UpDownButtonsStepTheirBoxWithinTheScreen) {
     settings_.RecordTop = 1079;
     settings_.RecordBottom = 1;
     MakePage();
-    auto* left = qobject_cast<platform::UpDownCtrl*>(Control(area::kIdSpinLeft));
-    auto* top = qobject_cast<platform::UpDownCtrl*>(Control(area::kIdSpinTop));
+    auto* left = qobject_cast<platform::UpDownCtrl*>(Control(IDC_SPIN_LEFT));
+    auto* top = qobject_cast<platform::UpDownCtrl*>(Control(IDC_SPIN_TOP));
     left->Step(1);
     EXPECT_EQ(BoxText(Box::Left), "101");
     EXPECT_EQ(settings_.RecordLeft, 101);

@@ -23,6 +23,8 @@
 #include <set>
 #include <vector>
 
+using namespace resources::audio_page;
+
 namespace {
 
 using audio::CAudioDlg;
@@ -91,10 +93,10 @@ protected:
         page_ = std::make_unique<CAudioDlg>(settings_, &main_, services);
         return *page_;
     }
-    QComboBox* Qualities() { return qobject_cast<QComboBox*>(page_->Control(CAudioDlg::kQualityList)); }
+    QComboBox* Qualities() { return qobject_cast<QComboBox*>(page_->Control(IDC_QUALITY_LIST)); }
     QString Edit(int id) { return qobject_cast<QLineEdit*>(page_->Control(id))->text(); }
     QString SoundLine() {
-        return qobject_cast<QLabel*>(GetDlgItem(&main_, resources::IDC_SOUND_LINE))->text();
+        return qobject_cast<QLabel*>(GetDlgItem(&main_, resources::main_window::IDC_SOUND_LINE))->text();
     }
     std::vector<std::uint8_t> Committed() {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(audio::CompressedFormat);
@@ -149,7 +151,7 @@ TEST_F(AudioPageTest, AStoredQualityTheDeviceOffersKeepsTheStartUpFormat) {
     EXPECT_EQ(Qualities()->currentIndex(), 5);
     EXPECT_EQ(Committed(), before);
     EXPECT_EQ(page_->PageCompressedFormat()->wFormatTag, WAVE_FORMAT_IMA_ADPCM);
-    EXPECT_EQ(Edit(CAudioDlg::kTagName), "IMA ADPCM");
+    EXPECT_EQ(Edit(IDC_TAG_NAME), "IMA ADPCM");
     EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "IMA ADPCM, Microphone");
 }
 
@@ -172,8 +174,8 @@ TEST_F(AudioPageTest, AQualityChangeSuggestsPcmOfTheNewQualityAndCommitsIt) {
         EXPECT_EQ(f.nSamplesPerSec, static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(f.nChannels, c.channels);
         EXPECT_EQ(f.wBitsPerSample, c.bits);
-        EXPECT_EQ(Edit(CAudioDlg::kTagName), "PCM");
-        EXPECT_EQ(Edit(CAudioDlg::kDetails).toStdString(), audio::FormatDetails(f));
+        EXPECT_EQ(Edit(IDC_TAG_NAME), "PCM");
+        EXPECT_EQ(Edit(IDC_DETAILS).toStdString(), audio::FormatDetails(f));
         EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "PCM, Microphone");
     }
 }
@@ -210,12 +212,12 @@ TEST_F(AudioPageTest, OnlyASuccessfulChoiceOfTheChooserIsCommitted) {
         page_->OnChooseFormat();
         if (c.committed) {
             EXPECT_EQ(Committed(), ima);
-            EXPECT_EQ(Edit(CAudioDlg::kTagName), "IMA ADPCM");
+            EXPECT_EQ(Edit(IDC_TAG_NAME), "IMA ADPCM");
             EXPECT_EQ(settings_.WaveInSelected, 0x080);
         } else {
             EXPECT_EQ(Committed(), before) << c.result;
             EXPECT_EQ(settings_.WaveInSelected, was.WaveInSelected);
-            EXPECT_EQ(Edit(CAudioDlg::kTagName), "PCM") << c.result;
+            EXPECT_EQ(Edit(IDC_TAG_NAME), "PCM") << c.result;
         }
         const auto boxes = boxes_.Boxes();
         if (c.box) {
@@ -233,23 +235,23 @@ TEST_F(AudioPageTest, RecordAudioClearedDisablesTheControlsKeepingTheirContents)
     settings_.RecordAudio = 1;
     StartUp(WAVE_FORMAT_ADPCM);
     Make();
-    const int controls[] = {CAudioDlg::kChooseFormat, CAudioDlg::kVolumeControl,
-                            CAudioDlg::kQualityList, CAudioDlg::kTagName, CAudioDlg::kDetails};
+    const int controls[] = {IDC_CHOOSE_FORMAT, IDC_VOLUME_CONTROL,
+                            IDC_QUALITY_LIST, IDC_TAG_NAME, IDC_DETAILS};
     for (int id : controls) EXPECT_TRUE(page_->Control(id)->isEnabled()) << id;
-    const QString tag = Edit(CAudioDlg::kTagName), details = Edit(CAudioDlg::kDetails);
+    const QString tag = Edit(IDC_TAG_NAME), details = Edit(IDC_DETAILS);
     EXPECT_EQ(tag, "Microsoft ADPCM");
     std::vector<bool> told;  // what the page tells the main window (which keeps the device ready)
     QObject::connect(&*page_, &CAudioDlg::RecordAudioChanged, [&](bool on) { told.push_back(on); });
 
-    qobject_cast<QAbstractButton*>(page_->Control(CAudioDlg::kRecordAudio))->click();
+    qobject_cast<QAbstractButton*>(page_->Control(IDC_RECORD_AUDIO))->click();
     EXPECT_EQ(settings_.RecordAudio, 0);
     for (int id : controls) EXPECT_FALSE(page_->Control(id)->isEnabled()) << id;
     EXPECT_EQ(SoundLine(), GetText("StatusInfo", "NotRecordAudio"));
-    EXPECT_EQ(Edit(CAudioDlg::kTagName), tag);
-    EXPECT_EQ(Edit(CAudioDlg::kDetails), details);
+    EXPECT_EQ(Edit(IDC_TAG_NAME), tag);
+    EXPECT_EQ(Edit(IDC_DETAILS), details);
     EXPECT_EQ(Qualities()->currentIndex(), 5);
 
-    qobject_cast<QAbstractButton*>(page_->Control(CAudioDlg::kRecordAudio))->click();
+    qobject_cast<QAbstractButton*>(page_->Control(IDC_RECORD_AUDIO))->click();
     EXPECT_EQ(settings_.RecordAudio, 1);
     EXPECT_EQ(SoundLine(), QString(GetText("StatusInfo", "RecordAudio")) + "Microsoft ADPCM, Microphone");
     EXPECT_EQ(told, (std::vector<bool>{false, true}));
@@ -263,8 +265,8 @@ TEST_F(AudioPageTest, SoundOnWithoutAnyQualityShowsNoneAvailableAndNoChooser) {
     Make();
     ASSERT_EQ(Qualities()->count(), 1);
     EXPECT_EQ(Qualities()->currentText(), "None Available");
-    EXPECT_EQ(Edit(CAudioDlg::kTagName), "None Available");
-    EXPECT_FALSE(page_->Control(CAudioDlg::kChooseFormat)->isEnabled());
+    EXPECT_EQ(Edit(IDC_TAG_NAME), "None Available");
+    EXPECT_FALSE(page_->Control(IDC_CHOOSE_FORMAT)->isEnabled());
     EXPECT_EQ(Committed(), before);
     page_->OnQualityChanged();  // nothing to commit
     EXPECT_EQ(settings_.WaveInSelected, 64);
@@ -369,15 +371,15 @@ TEST_F(AudioPageTest, SoundFromListsTheThreeChoicesAndEveryInputAndKeepsTheChoic
     settings_.RecordAudio = 1;
     StartUp(WAVE_FORMAT_PCM);
     Make();
-    auto* list = qobject_cast<QComboBox*>(page_->Control(CAudioDlg::kSoundFrom));
+    auto* list = qobject_cast<QComboBox*>(page_->Control(IDC_SOUND_FROM));
     ASSERT_NE(list, nullptr);
     const char* rows[] = {"Microphone", "Computer sound", "Microphone and computer sound", "USB Microphone",
                           "Sine source"};
     ASSERT_EQ(list->count(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(list->itemText(i), rows[i]);
     EXPECT_EQ(list->currentIndex(), 0);  // a configuration without the keys: the default input
-    EXPECT_TRUE(page_->Control(CAudioDlg::kMicrophoneLevel)->isEnabled());
-    EXPECT_FALSE(page_->Control(CAudioDlg::kComputerLevel)->isEnabled());
+    EXPECT_TRUE(page_->Control(IDC_MICROPHONE_LEVEL)->isEnabled());
+    EXPECT_FALSE(page_->Control(IDC_COMPUTER_LEVEL)->isEnabled());
 
     struct Case {
         int row;
@@ -394,14 +396,14 @@ TEST_F(AudioPageTest, SoundFromListsTheThreeChoicesAndEveryInputAndKeepsTheChoic
         page_->OnSoundFromChanged();
         EXPECT_EQ(settings_.SoundFrom, c.code);
         EXPECT_EQ(settings_.SoundInput, c.input);
-        EXPECT_EQ(page_->Control(CAudioDlg::kMicrophoneLevel)->isEnabled(), c.microphone);
-        EXPECT_EQ(page_->Control(CAudioDlg::kComputerLevel)->isEnabled(), c.computer);
+        EXPECT_EQ(page_->Control(IDC_MICROPHONE_LEVEL)->isEnabled(), c.microphone);
+        EXPECT_EQ(page_->Control(IDC_COMPUTER_LEVEL)->isEnabled(), c.computer);
         EXPECT_TRUE(SoundLine().endsWith(QString(", ") + rows[c.row])) << SoundLine().toStdString();
     }
 
     // Levels are kept to 0-200 %.
-    qobject_cast<QLineEdit*>(page_->Control(CAudioDlg::kMicrophoneLevel))->setText("150");
-    qobject_cast<QLineEdit*>(page_->Control(CAudioDlg::kComputerLevel))->setText("900");
+    qobject_cast<QLineEdit*>(page_->Control(IDC_MICROPHONE_LEVEL))->setText("150");
+    qobject_cast<QLineEdit*>(page_->Control(IDC_COMPUTER_LEVEL))->setText("900");
     EXPECT_EQ(settings_.MicrophoneLevel, 150);
     EXPECT_EQ(settings_.ComputerSoundLevel, 200);
 }
@@ -414,12 +416,12 @@ TEST_F(AudioPageTest, AChosenInputThatIsGoneStaysChosenByItsNameAndLevelsOutOfRa
     settings_.ComputerSoundLevel = 1000;
     StartUp(WAVE_FORMAT_PCM);
     Make();
-    auto* list = qobject_cast<QComboBox*>(page_->Control(CAudioDlg::kSoundFrom));
+    auto* list = qobject_cast<QComboBox*>(page_->Control(IDC_SOUND_FROM));
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->currentIndex(), 3);
     EXPECT_EQ(list->currentText(), "alsa_input.unplugged");
-    EXPECT_EQ(Edit(CAudioDlg::kMicrophoneLevel), "0");
-    EXPECT_EQ(Edit(CAudioDlg::kComputerLevel), "200");
+    EXPECT_EQ(Edit(IDC_MICROPHONE_LEVEL), "0");
+    EXPECT_EQ(Edit(IDC_COMPUTER_LEVEL), "200");
     EXPECT_EQ(settings_.MicrophoneLevel, 0);
     EXPECT_EQ(settings_.ComputerSoundLevel, 200);
 }

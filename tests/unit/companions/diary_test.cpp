@@ -20,7 +20,7 @@ TEST(Diary, LinesFromManyThreadsArriveWholeAndTimeStampedInTheProgramFolder) {
             for (int i = 0; i < 200; ++i) {
                 std::string line = marker + " thread " + std::to_string(t) + " line " +
                                    std::to_string(i) + " " + std::string(100, 'a' + t);
-                WriteLogLine(line.c_str());
+                WriteLogLine(line);
             }
         });
     for (auto& th : threads) th.join();
@@ -42,6 +42,18 @@ TEST(Diary, LinesFromManyThreadsArriveWholeAndTimeStampedInTheProgramFolder) {
         ++count;
     }
     EXPECT_EQ(count, 800);
+}
+
+// A line is never cut, however long (a path deep in folders runs past any fixed buffer).
+TEST(Diary, ALongLineArrivesWhole) {
+    const std::string marker = "diary-long-" + std::to_string(::getpid());
+    std::string path = "/tmp";
+    while (path.size() < 5000) path += "/folder-" + std::to_string(path.size());
+    WriteLogLine(marker + " " + path);
+    std::string log;
+    for (const auto& file : std::filesystem::directory_iterator(platform::GetProgramFolder() + "Diary"))
+        log += testsupport::ReadFile(file.path().string());
+    EXPECT_NE(log.find(marker + " " + path + "\n"), std::string::npos);
 }
 
 }  // namespace

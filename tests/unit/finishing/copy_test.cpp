@@ -5,12 +5,16 @@
 #include "finishing/copy_worker.h"
 #include "finishing/file_copy.h"
 #include "finishing/finish_texts.h"
+#include "finishing/progess_dlg.h"
 #include "support/test_support.h"
 #include "../media/media_test_util.h"
 
+#include <QProgressBar>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 
 namespace {
 
@@ -167,6 +171,38 @@ TEST(CopyWorker, AVideoWithoutAnIndexIsGivenOneOnTheWay) {
     EXPECT_TRUE(Names(out.Path()).empty());
     EXPECT_EQ(refused, job.outputPath);
     EXPECT_EQ(ReadFile(job.tempAviPath), "not a video") << "kept";
+}
+
+// A copy that fails part-way (the file-size limit stands for a full disk) puts the bar back on its
+// 0-100 scale: the next save's percentages would otherwise be read on the copy's block count.
+TEST(CopyWorker, ACopyThatFailsPartWayPutsTheBarBackOnItsPercentScale) {
+    CProgessDlg* dlg = CProgessDlg::Create(1280, 1024);
+    testsupport::TempDir tmp, out;
+    CopyJob job;
+    job.tempAviPath = tmp.File("temp.avi");
+    job.outputPath = out.File("clip.avi");
+    WriteFile(job.tempAviPath, std::string(3 << 20, 'x'));  // 48 blocks of 64 KB on the bar
+    std::string refused;
+    job.outputRefused = [&refused](const std::string& path) { refused = path; };
+    int steps = 0;
+    QObject::connect(dlg->Bar(), &QProgressBar::valueChanged, [&steps](int v) { steps += v > 0; });
+
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    CopyThreadProc(job);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(refused, job.outputPath);
+    EXPECT_GT(steps, 0) << "the copy had moved the bar before it failed";
+    EXPECT_EQ(dlg->Bar()->maximum(), 100);
+    EXPECT_EQ(dlg->Bar()->value(), 0);
+    EXPECT_EQ(ReadFile(job.tempAviPath).size(), std::size_t{3} << 20) << "the recording is kept";
+    EXPECT_TRUE(Names(out.Path()).empty());
 }
 
 }  // namespace

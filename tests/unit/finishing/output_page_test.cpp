@@ -1,6 +1,7 @@
 // The Output page: manual or automatic saving, and the automatic folder.
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/output_dlg.h"
+#include "resources/resource_ids.h"
 #include "support/test_support.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+
+using namespace resources::output_page;
 
 namespace {
 
@@ -26,7 +29,7 @@ protected:
         return *page_;
     }
     QAbstractButton* Button(int id) { return qobject_cast<QAbstractButton*>(page_->Control(id)); }
-    QLineEdit* Folder() { return qobject_cast<QLineEdit*>(page_->Control(COutPutDlg::kFolder)); }
+    QLineEdit* Folder() { return qobject_cast<QLineEdit*>(page_->Control(IDC_FOLDER)); }
 
     testsupport::TempDir dir_;
     testsupport::MessageBoxRecorder boxes_;
@@ -38,20 +41,20 @@ TEST_F(OutputPageTest, AutoSaveDecidesTheCheckedButtonAndWhetherFolderAndOpenAre
     for (std::int32_t autoSave : {0, 1}) {
         settings_.AutoSave = autoSave;
         Make();
-        EXPECT_EQ(Button(COutPutDlg::kSaveManually)->isChecked(), autoSave == 0);
-        EXPECT_EQ(Button(COutPutDlg::kAutoSave)->isChecked(), autoSave == 1);
+        EXPECT_EQ(Button(IDC_SAVE_MANUALLY)->isChecked(), autoSave == 0);
+        EXPECT_EQ(Button(IDC_AUTO_SAVE)->isChecked(), autoSave == 1);
         EXPECT_EQ(Folder()->isEnabled(), autoSave == 1);
-        EXPECT_EQ(page_->Control(COutPutDlg::kOpen)->isEnabled(), autoSave == 1);
+        EXPECT_EQ(page_->Control(IDC_OPEN)->isEnabled(), autoSave == 1);
     }
     // The radio buttons switch both ways.
-    Button(COutPutDlg::kSaveManually)->click();
+    Button(IDC_SAVE_MANUALLY)->click();
     EXPECT_EQ(settings_.AutoSave, 0);
     EXPECT_FALSE(Folder()->isEnabled());
-    EXPECT_FALSE(page_->Control(COutPutDlg::kOpen)->isEnabled());
-    Button(COutPutDlg::kAutoSave)->click();
+    EXPECT_FALSE(page_->Control(IDC_OPEN)->isEnabled());
+    Button(IDC_AUTO_SAVE)->click();
     EXPECT_EQ(settings_.AutoSave, 1);
     EXPECT_TRUE(Folder()->isEnabled());
-    EXPECT_TRUE(page_->Control(COutPutDlg::kOpen)->isEnabled());
+    EXPECT_TRUE(page_->Control(IDC_OPEN)->isEnabled());
 }
 
 TEST_F(OutputPageTest, TheFolderIsCreatedAndEveryKeystrokeReachesTheSetting) {
@@ -74,7 +77,7 @@ TEST_F(OutputPageTest, TheFolderIsCreatedAndEveryKeystrokeReachesTheSetting) {
         opened = path;
         return true;
     });
-    Button(COutPutDlg::kOpen)->click();
+    Button(IDC_OPEN)->click();
     EXPECT_EQ(opened, "/xy");
 }
 

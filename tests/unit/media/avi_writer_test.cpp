@@ -15,13 +15,6 @@
 using namespace mediatest;
 using namespace platform::media;
 
-namespace {
-
-
-}  // namespace
-
-TEST(AviWriter, VersionIsAtLeast110) { EXPECT_GE(VideoForWindowsVersion() >> 16, 0x010Au); }
-
 TEST(AviWriter, FfprobeReadsOurFile) {
     testsupport::TempDir dir;
     const std::string path = dir.File("a.avi");

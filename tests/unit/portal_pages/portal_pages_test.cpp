@@ -3,6 +3,7 @@
 #include "app/options_dlg.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/wayland/screen_backend.h"
+#include "resources/resource_ids.h"
 #include "video_settings/video_dlg.h"
 #include "unit/video_settings/page_fixture.h"
 
@@ -28,11 +29,11 @@ TEST_F(PortalPagesTest, HighlightClickIsOffOnThePortalWithATipSayingWhy) {
     settings_.ClickHighMouse = 1;
     video_settings::CVideoDlg page(settings_, &main_);
     using video_settings::CVideoDlg;
-    EXPECT_FALSE(page.Control(CVideoDlg::kClickHighMouse)->isEnabled());
-    EXPECT_EQ(page.Control(CVideoDlg::kClickHighMouse)->toolTip(),
+    EXPECT_FALSE(page.Control(resources::video_page::IDC_CLICK_HIGHLIGHT)->isEnabled());
+    EXPECT_EQ(page.Control(resources::video_page::IDC_CLICK_HIGHLIGHT)->toolTip(),
               QString::fromUtf8(GetText("Video", "ClickLightWayland")));
-    EXPECT_TRUE(page.Control(CVideoDlg::kHighLightMouse)->isEnabled());
-    EXPECT_TRUE(page.Control(CVideoDlg::kSettingButton)->isEnabled());
+    EXPECT_TRUE(page.Control(resources::video_page::IDC_HIGHLIGHT_MOUSE)->isEnabled());
+    EXPECT_TRUE(page.Control(resources::video_page::IDC_SETTING)->isEnabled());
 }
 
 TEST_F(PortalPagesTest, OptionsSayHotKeysWorkOnlyWhileARecorderWindowHasTheFocus) {

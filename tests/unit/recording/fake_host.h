@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the main window, the Select Area page and the status window.
 #include "recording/recording_host.h"
+#include "resources/resource_ids.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -15,8 +16,8 @@ class FakeHost : public RecordingHost {
 public:
     settings::RecordSettings settings;
     std::atomic<std::int32_t> isRecording{0}, hookInstalled{0}, cancelConvert{0};
-    std::map<int, std::string> edits{{kIdEditLeft, "100"}, {kIdEditTop, "100"},
-                                     {kIdEditWidth, "300"}, {kIdEditHeight, "200"}};
+    std::map<int, std::string> edits{{resources::region_page::IDC_EDIT_LEFT, "100"}, {resources::region_page::IDC_EDIT_TOP, "100"},
+                                     {resources::region_page::IDC_EDIT_WIDTH, "300"}, {resources::region_page::IDC_EDIT_HEIGHT, "200"}};
     std::map<int, bool> buttons, areaControls;
     std::vector<int> areaOrder;
     std::vector<std::string> events;
@@ -86,7 +87,7 @@ public:
 
     std::string ButtonState() {  // Start, Pause, Stop
         std::string s;
-        for (int id : {kIdStart, kIdPause, kIdStop}) s += buttons[id] ? '1' : '0';
+        for (int id : {resources::main_window::IDC_START, resources::main_window::IDC_PAUSE, resources::main_window::IDC_STOP}) s += buttons[id] ? '1' : '0';
         return s;
     }
 };

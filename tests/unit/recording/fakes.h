@@ -124,7 +124,6 @@ public:
     enum Step { kNone, kOpen, kCreate, kCompress, kFormat, kWrite, kClose };
     Step failAt = kNone;
     int failOnWrite = 1;  // with kWrite: the n-th write fails
-    std::uint32_t version = 0x010A0000;
     std::function<void(Step)> onStep;
 
     std::vector<long> positions;
@@ -136,7 +135,6 @@ public:
     std::size_t formatSize = 0;
     std::string path;
 
-    std::uint32_t VideoForWindowsVersion() override { return version; }
     recording::AVIERR FileOpen(recording::AviFile** file, const std::string& p) override {
         calls.push_back("open");
         path = p;

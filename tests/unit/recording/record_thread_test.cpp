@@ -453,22 +453,6 @@ TEST_F(RecordVideoTest, AScreenLostLikeAnEndedPortalCastInterruptsAndKeepsWhatWa
     EXPECT_EQ(job.ThreadActive.load(), 0);
 }
 
-TEST_F(RecordVideoTest, OldVideoInterfaceEndsWithoutAMessage) {
-    testsupport::MessageBoxRecorder boxes;
-    rectest::LogTail log;
-    avi.version = 0x01090000;
-    RecordVideo(env, frames, "/tmp/never-written.avi", 100, 100, 64, 48, 20);
-    ASSERT_TRUE(testsupport::ProcessPosted());
-    EXPECT_TRUE(ended.empty());
-    EXPECT_TRUE(avi.calls.empty());
-    EXPECT_EQ(frames.grabs, 0);
-    EXPECT_TRUE(log.Has("Video Version is too low!"));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
-    EXPECT_EQ(boxes.Boxes()[0].owner, window.Handle());
-    EXPECT_EQ(boxes.Boxes()[0].type & 0xF0, static_cast<unsigned>(platform::MB_ICONERROR));
-}
-
 TEST_F(RecordVideoTest, SoundRunsAroundTheLoopOnlyWhenAsked) {
     frames.onGrab = [this](int grab) {
         if (grab == 1) sound.calls.push_back("loop");

@@ -6,11 +6,14 @@
 #include "recording/temp_files.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/paths.h"
+#include "resources/resource_ids.h"
 
 #include <cstdio>
 
 #include <gtest/gtest.h>
 #include <map>
+
+using namespace resources::region_page;
 
 using namespace recording;
 
@@ -65,8 +68,8 @@ TEST_F(ControlTest, RegionSidesBelowFifteenOrZeroAreRefused) {
     };
     for (const Case& c : cases) {
         testsupport::MessageBoxRecorder boxes;
-        host.edits[kIdEditWidth] = c.width;
-        host.edits[kIdEditHeight] = c.height;
+        host.edits[IDC_EDIT_WIDTH] = c.width;
+        host.edits[IDC_EDIT_HEIGHT] = c.height;
         frameCalls.clear();
         started.clear();
         control.OnStart();
@@ -103,7 +106,7 @@ TEST_F(ControlTest, StatusWindowSitsBelowTheAreaOrAboveWhenThereIsNoRoom) {
     };
     for (const Case& c : cases) {
         host.settings.RecordMode = c.mode;
-        host.edits = {{kIdEditLeft, c.left}, {kIdEditTop, c.top}, {kIdEditWidth, c.width}, {kIdEditHeight, c.height}};
+        host.edits = {{IDC_EDIT_LEFT, c.left}, {IDC_EDIT_TOP, c.top}, {IDC_EDIT_WIDTH, c.width}, {IDC_EDIT_HEIGHT, c.height}};
         control.OnStart();
         EXPECT_EQ(host.statusX, c.x) << c.top;
         EXPECT_EQ(host.statusY, c.y) << c.top;
@@ -152,7 +155,7 @@ TEST_F(ControlTest, EveryTransitionOfTheStateTable) {
     control.OnPause();  // while paused
     EXPECT_EQ(State(), "111 101");
 
-    host.edits[kIdEditLeft] = "500";  // a resume takes no new area
+    host.edits[IDC_EDIT_LEFT] = "500";  // a resume takes no new area
     control.OnStart();
     EXPECT_EQ(State(), "110 011");
     EXPECT_EQ(started.size(), 1u) << "resuming starts no thread";
@@ -232,7 +235,7 @@ TEST_F(ControlTest, AnInterruptionReturnsToIdleAndSaysWhyAndWhereTheFilesAreKept
         EXPECT_FALSE(host.statusPaused);
         EXPECT_EQ(host.elapsed, 0);
         EXPECT_EQ(host.hookInstalled.load(), 0);
-        EXPECT_TRUE(host.areaControls[kIdEditWidth]);
+        EXPECT_TRUE(host.areaControls[IDC_EDIT_WIDTH]);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         const std::string text = boxes.Boxes()[0].text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
@@ -366,8 +369,8 @@ TEST_F(ControlTest, ARegionBeyondTheScreenIsRecordedWhereItLiesOnTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.left) + "," + c.top + " " + c.width + "x" + c.height);
-        host.edits = {{kIdEditLeft, c.left}, {kIdEditTop, c.top}, {kIdEditWidth, c.width},
-                      {kIdEditHeight, c.height}};
+        host.edits = {{IDC_EDIT_LEFT, c.left}, {IDC_EDIT_TOP, c.top}, {IDC_EDIT_WIDTH, c.width},
+                      {IDC_EDIT_HEIGHT, c.height}};
         rectest::LogTail log;
         control.OnStart();
         ASSERT_FALSE(started.empty());
@@ -385,8 +388,8 @@ TEST_F(ControlTest, ARegionBeyondTheScreenIsRecordedWhereItLiesOnTheScreen) {
     }
     // A second screen to the right of the first: a region on it is left where it is.
     host.desktopWidth = 3840;
-    host.edits = {{kIdEditLeft, "2000"}, {kIdEditTop, "100"}, {kIdEditWidth, "300"},
-                  {kIdEditHeight, "200"}};
+    host.edits = {{IDC_EDIT_LEFT, "2000"}, {IDC_EDIT_TOP, "100"}, {IDC_EDIT_WIDTH, "300"},
+                  {IDC_EDIT_HEIGHT, "200"}};
     control.OnStart();
     EXPECT_EQ(started.back().left, 2000);
     EXPECT_EQ(started.back().width, 300);
@@ -505,10 +508,10 @@ TEST_F(ControlTest, HotKeysAndFlashFrameDispatch) {
     EXPECT_EQ(State(), "000 100");
 
     frameCalls.clear();
-    host.edits = {{kIdEditLeft, "100"}, {kIdEditTop, "100"}, {kIdEditWidth, "300"}, {kIdEditHeight, "x"}};
+    host.edits = {{IDC_EDIT_LEFT, "100"}, {IDC_EDIT_TOP, "100"}, {IDC_EDIT_WIDTH, "300"}, {IDC_EDIT_HEIGHT, "x"}};
     EXPECT_EQ(control.OnFlashFrame(0, 0), 0);
     EXPECT_EQ(control.Job().Height, 0) << "no validation";
-    host.edits[kIdEditHeight] = "200";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
     control.OnFlashFrame(0, 0);
     control.OnFlashFrame(2, 0);
     control.OnFlashFrame(1, 0);
@@ -521,7 +524,7 @@ TEST_F(ControlTest, StopAfterFullScreenEnablesOnlyTheModeButtons) {
     control.OnStart();
     host.areaControls.clear();
     control.OnStop();
-    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{kIdFullScreen, true}, {kIdSelectedRegion, true}}));
+    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{IDC_FULL_SCREEN, true}, {IDC_SELECTED_REGION, true}}));
 }
 
 TEST_F(ControlTest, MainWindowMessagesReachTheControl) {

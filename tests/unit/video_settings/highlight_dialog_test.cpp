@@ -2,6 +2,7 @@
 #include "page_fixture.h"
 #include "platform/ui/color_picker_button.h"
 #include "platform/ui/pixels.h"
+#include "resources/resource_ids.h"
 #include "video_settings/video_setting.h"
 
 #include <QFrame>
@@ -10,6 +11,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+
+using namespace resources::highlight_dialog;
 
 namespace {
 
@@ -29,7 +32,7 @@ protected:
         dialog_.OnInitDialog();
     }
     QString SizeText() {
-        return qobject_cast<QLabel*>(platform::GetDlgItem(&dialog_, CVideoSetting::kSizeNumberId))->text();
+        return qobject_cast<QLabel*>(platform::GetDlgItem(&dialog_, IDC_SIZE_NUMBER))->text();
     }
     CVideoSetting dialog_;
 };
@@ -40,9 +43,9 @@ TEST_F(HighlightDialogTest, AutomaticGivesBackTheColourTheDialogStartedWith) {
         int id;
         std::uint32_t CVideoSetting::*field;
         std::uint32_t start;
-    } cases[] = {{CVideoSetting::kCursorColorId, &CVideoSetting::cursorColor, 0x80FFFF},
-                 {CVideoSetting::kLeftColorId, &CVideoSetting::leftColor, 0x0000FF},
-                 {CVideoSetting::kRightColorId, &CVideoSetting::rightColor, 0xFF0000}};
+    } cases[] = {{IDC_CURSOR_COLOR, &CVideoSetting::cursorColor, 0x80FFFF},
+                 {IDC_LEFT_COLOR, &CVideoSetting::leftColor, 0x0000FF},
+                 {IDC_RIGHT_COLOR, &CVideoSetting::rightColor, 0xFF0000}};
     for (const Case& c : cases) {
         ColorPickerButton* button = dialog_.ColorButton(c.id);
         ASSERT_NE(button, nullptr) << c.id;
@@ -68,7 +71,7 @@ TEST_F(HighlightDialogTest, ThePaletteOpensInTenColumnsWithAutomaticAndOtherAndC
     Init();
     dialog_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog_));
-    ColorPickerButton* button = dialog_.ColorButton(CVideoSetting::kCursorColorId);
+    ColorPickerButton* button = dialog_.ColorButton(IDC_CURSOR_COLOR);
     QTest::mouseClick(button, Qt::LeftButton);
     QFrame* palette = button->Palette();
     ASSERT_NE(palette, nullptr);

@@ -1,5 +1,6 @@
 // The Video page: what each control stores, and what it shows at start.
 #include "page_fixture.h"
+#include "resources/resource_ids.h"
 #include "settings/highlight_colours.h"
 #include "video_settings/video_dlg.h"
 
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QSlider>
 #include <memory>
+
+using namespace resources::video_page;
 
 namespace {
 
@@ -47,11 +50,11 @@ TEST_F(VideoPageTest, EachListPositionStoresItsFormatCodeAndUpdatesTypeLineAndTi
     };
     Make();
     for (const Case& c : cases) {
-        List(CVideoDlg::kFormatList)->setCurrentIndex(c.position);
+        List(IDC_FORMAT_LIST)->setCurrentIndex(c.position);
         page_->OnFormatChanged(c.position);
         EXPECT_EQ(settings_.VideoType, c.code) << c.position;
-        EXPECT_EQ(Line(resources::IDC_TYPE_LINE), QString(GetText("Video", "VideoType")) + c.label);
-        EXPECT_EQ(Text(CVideoDlg::kTip), GetText("Video", c.tipKey)) << c.position;
+        EXPECT_EQ(Line(resources::main_window::IDC_TYPE_LINE), QString(GetText("Video", "VideoType")) + c.label);
+        EXPECT_EQ(Text(IDC_TIP), GetText("Video", c.tipKey)) << c.position;
     }
     page_->OnFormatChanged(7);  // outside the list: nothing changes
     EXPECT_EQ(settings_.VideoType, 100);
@@ -69,9 +72,9 @@ TEST_F(VideoPageTest, StoredCodeOpensOnItsPositionAndAnUnknownCodeOnNoneWithTheT
     for (const Case& c : cases) {
         settings_.VideoType = c.code;
         Make();
-        EXPECT_EQ(List(CVideoDlg::kFormatList)->currentIndex(), c.position) << c.code;
-        EXPECT_EQ(List(CVideoDlg::kFormatList)->count(), 7);
-        EXPECT_EQ(Text(CVideoDlg::kTip), c.tip ? GetText("Video", c.tip) : kTemplateTip) << c.code;
+        EXPECT_EQ(List(IDC_FORMAT_LIST)->currentIndex(), c.position) << c.code;
+        EXPECT_EQ(List(IDC_FORMAT_LIST)->count(), 7);
+        EXPECT_EQ(Text(IDC_TIP), c.tip ? GetText("Video", c.tip) : kTemplateTip) << c.code;
         EXPECT_EQ(settings_.VideoType, c.code) << "opening the page changed the code";
     }
 }
@@ -79,7 +82,7 @@ TEST_F(VideoPageTest, StoredCodeOpensOnItsPositionAndAnUnknownCodeOnNoneWithTheT
 TEST_F(VideoPageTest, AFrameRateOutsideTheListShowsNoSelectionAndStaysUntilOneIsPicked) {
     settings_.FrameRate = 12;
     Make();
-    QComboBox* rates = List(CVideoDlg::kFrameRateList);
+    QComboBox* rates = List(IDC_FRAME_RATE_LIST);
     EXPECT_EQ(rates->currentIndex(), -1);
     EXPECT_EQ(settings_.FrameRate, 12);
     const std::int32_t expected[] = {10, 15, 20, 25, 30};
@@ -90,33 +93,33 @@ TEST_F(VideoPageTest, AFrameRateOutsideTheListShowsNoSelectionAndStaysUntilOneIs
     }
     settings_.FrameRate = 25;
     Make();
-    EXPECT_EQ(List(CVideoDlg::kFrameRateList)->currentIndex(), 3);
+    EXPECT_EQ(List(IDC_FRAME_RATE_LIST)->currentIndex(), 3);
 }
 
 TEST_F(VideoPageTest, ClearingRecordCursorDisablesItsDependantsButKeepsTheirValues) {
     settings_.HighLightMouse = 1;
     settings_.ClickHighMouse = 1;
     Make();
-    const int dependants[] = {CVideoDlg::kHighLightMouse, CVideoDlg::kClickHighMouse,
-                              CVideoDlg::kSettingButton};
+    const int dependants[] = {IDC_HIGHLIGHT_MOUSE, IDC_CLICK_HIGHLIGHT,
+                              IDC_SETTING};
     for (int id : dependants) EXPECT_TRUE(page_->Control(id)->isEnabled()) << id;
 
-    Box(CVideoDlg::kRecordMouse)->click();
+    Box(IDC_RECORD_MOUSE)->click();
     EXPECT_EQ(settings_.RecordMouse, 0);
     for (int id : dependants) EXPECT_FALSE(page_->Control(id)->isEnabled()) << id;
     EXPECT_EQ(settings_.HighLightMouse, 1);
     EXPECT_EQ(settings_.ClickHighMouse, 1);
-    EXPECT_TRUE(Box(CVideoDlg::kHighLightMouse)->isChecked());
-    EXPECT_EQ(Line(resources::IDC_CURSOR_LINE), GetText("StatusInfo", "NotRecordMouse"));
+    EXPECT_TRUE(Box(IDC_HIGHLIGHT_MOUSE)->isChecked());
+    EXPECT_EQ(Line(resources::main_window::IDC_CURSOR_LINE), GetText("StatusInfo", "NotRecordMouse"));
 
-    Box(CVideoDlg::kRecordMouse)->click();
+    Box(IDC_RECORD_MOUSE)->click();
     EXPECT_EQ(settings_.RecordMouse, 1);
     for (int id : dependants) EXPECT_TRUE(page_->Control(id)->isEnabled()) << id;
-    EXPECT_EQ(Line(resources::IDC_CURSOR_LINE), GetText("StatusInfo", "RecordMouse"));
+    EXPECT_EQ(Line(resources::main_window::IDC_CURSOR_LINE), GetText("StatusInfo", "RecordMouse"));
 
     // The highlight boxes store their own flags.
-    Box(CVideoDlg::kHighLightMouse)->click();
-    Box(CVideoDlg::kClickHighMouse)->click();
+    Box(IDC_HIGHLIGHT_MOUSE)->click();
+    Box(IDC_CLICK_HIGHLIGHT)->click();
     EXPECT_EQ(settings_.HighLightMouse, 0);
     EXPECT_EQ(settings_.ClickHighMouse, 0);
 
@@ -149,14 +152,14 @@ TEST_F(VideoPageTest, BlackHighlightColoursTakeTheirDefaultsAtInitialisation) {
 TEST_F(VideoPageTest, QualityShowsItsNumberAndFollowsTheTrackbar) {
     settings_.VideoQuanlity = 42;
     Make();
-    auto* bar = qobject_cast<QSlider*>(page_->Control(CVideoDlg::kQualityTrackbar));
+    auto* bar = qobject_cast<QSlider*>(page_->Control(IDC_QUALITY_TRACKBAR));
     EXPECT_EQ(bar->minimum(), 1);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 42);
-    EXPECT_EQ(Text(CVideoDlg::kQualityNumber), "42");
+    EXPECT_EQ(Text(IDC_QUALITY_NUMBER), "42");
     bar->setValue(90);
     EXPECT_EQ(settings_.VideoQuanlity, 90);
-    EXPECT_EQ(Text(CVideoDlg::kQualityNumber), "90");
+    EXPECT_EQ(Text(IDC_QUALITY_NUMBER), "90");
 }
 
 TEST_F(VideoPageTest, OnlyOkOfTheHighlightDialogTakesItsFourValuesBack) {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-namespace app {
+namespace area {
 
 inline std::atomic<std::int32_t> ShowSelectedArea{1};
 
-}  // namespace app
+}  // namespace area
