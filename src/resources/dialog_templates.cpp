@@ -78,6 +78,7 @@ const DialogTemplate kVideoPage{
         {1073, K::GroupBox, "Video Setting", 0, 0, 351, 78},
         {1070, K::Static, "Video Format:", 12, 15, 52, 8},
         {1019, K::DropList, "", 66, 13, 150, 100},
+        {1091, K::CheckBox, "Encode while recording", 226, 15, 120, 10},
         {1060, K::Static, "Quality:", 12, 35, 52, 8},
         {1022, K::Trackbar, "", 62, 32, 120, 15},
         {1035, K::Static, "Quality", 186, 35, 30, 8},

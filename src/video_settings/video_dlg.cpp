@@ -28,7 +28,8 @@ struct Caption {
 constexpr Caption kCaptions[] = {
     {1073, "GroupVideo"},       {1074, "GroupMouse"},     {1070, "VideoType"},
     {1060, "VideoQuality"},     {1061, "FPS"},            {1023, "CheckRecordMouse"},
-    {1020, "CheckHighLight"},   {1021, "CheckClickLight"}, {1027, "BtnSetting"}};
+    {1020, "CheckHighLight"},   {1021, "CheckClickLight"}, {1027, "BtnSetting"},
+    {1091, "CheckEncodeLive"}};
 
 }  // namespace
 
@@ -54,6 +55,8 @@ CVideoDlg::CVideoDlg(settings::RecordSettings& settings, QWidget* mainWindow, QW
         connect(b, &QAbstractButton::clicked, this, [this, b] { settings_.HighLightMouse = b->isChecked(); });
     if (QAbstractButton* b = CheckBox(kClickHighMouse))
         connect(b, &QAbstractButton::clicked, this, [this, b] { settings_.ClickHighMouse = b->isChecked(); });
+    if (QAbstractButton* b = CheckBox(kEncodeLive))
+        connect(b, &QAbstractButton::clicked, this, &CVideoDlg::OnEncodeLive);
     if (auto* setting = qobject_cast<QAbstractButton*>(Control(kSettingButton)))
         connect(setting, &QAbstractButton::clicked, this, &CVideoDlg::OnSetting);
 }
@@ -84,6 +87,8 @@ void CVideoDlg::OnInitDialog() {
         formats_->setCurrentIndex(FormatPosition(settings_.VideoType));
     }
     if (FormatPosition(settings_.VideoType) >= 0) SetTip(settings_.VideoType);
+
+    ShowEncodeLive();
 
     // 4. Frame rates; another value leaves the list without selection.
     if (frameRates_) {
@@ -116,8 +121,22 @@ void CVideoDlg::OnInitDialog() {
 void CVideoDlg::SetTip(std::int32_t videoType) {
     const int position = FormatPosition(videoType);
     if (position < 0) return;
+    const bool live = videoType == settings::kVideoMp4 && settings_.EncodeWhileRecording;
     platform::SetDlgItemText(this, kTip,
-                             GetText("Video", kVideoFormats[static_cast<std::size_t>(position)].tipsKey));
+                             GetText("Video", live ? "MP4LIVETIPS" : kVideoFormats[static_cast<std::size_t>(position)].tipsKey));
+}
+
+// The option belongs to MP4 only.
+void CVideoDlg::ShowEncodeLive() {
+    QAbstractButton* box = CheckBox(kEncodeLive);
+    if (!box) return;
+    box->setChecked(settings_.EncodeWhileRecording != 0);
+    box->setEnabled(settings_.VideoType == settings::kVideoMp4);
+}
+
+void CVideoDlg::OnEncodeLive() {
+    if (QAbstractButton* box = CheckBox(kEncodeLive)) settings_.EncodeWhileRecording = box->isChecked() ? 1 : 0;
+    SetTip(settings_.VideoType);
 }
 
 void CVideoDlg::EnableMouseOptions(bool on) {
@@ -132,6 +151,7 @@ void CVideoDlg::OnFormatChanged(int position) {
     if (VideoTypeLineText(settings_.VideoType, line))
         platform::SetDlgItemText(mainWindow_, resources::IDC_TYPE_LINE, line.c_str());
     SetTip(settings_.VideoType);
+    ShowEncodeLive();
 }
 
 void CVideoDlg::OnFrameRateChanged(int position) {

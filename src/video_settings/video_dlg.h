@@ -1,6 +1,7 @@
 #pragma once
 // CVideoDlg: the Video page (template 130). Each control writes its setting the moment it
-// changes: the output format, the quality, the frame rate and the cursor options; Setting runs
+// changes: the output format (and for MP4 whether it is encoded while recording), the quality,
+// the frame rate and the cursor options; Setting runs
 // the cursor highlight dialog. It keeps the main window's type and cursor lines up to date.
 // Thread contract: user-interface thread only.
 #include "settings/record_settings.h"
@@ -31,6 +32,7 @@ public:
     static constexpr int kHighLightMouse = 1020;
     static constexpr int kClickHighMouse = 1021;
     static constexpr int kSettingButton = 1027;
+    static constexpr int kEncodeLive = 1091;
 
     // `mainWindow` holds the status lines; the page initialises at once from `settings`.
     CVideoDlg(settings::RecordSettings& settings, QWidget* mainWindow, QWidget* parent = nullptr);
@@ -46,10 +48,12 @@ public:
     void OnQuality(int position);
     void OnRecordMouse();
     void OnSetting();
+    void OnEncodeLive();
 
 private:
     void OnInitDialog();
     void EnableMouseOptions(bool on);
+    void ShowEncodeLive();
     void SetTip(std::int32_t videoType);
     QAbstractButton* CheckBox(int id) const;
 
