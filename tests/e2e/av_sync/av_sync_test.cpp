@@ -25,7 +25,8 @@ void Print(const char* what, const std::vector<AvPair>& pairs, const AvFit& fit)
 // Each format's recording at 30 fps with a pause in the middle, the pause falling half way
 // between flashes: offsets within ±30 ms on average and ±60 ms each, before the pause and after
 // it; the sound is not silent in its first 200 ms. Formats other than AVI go through the
-// converter, whose encoders delay the sound (priming) and the picture (reordered frames).
+// converter, whose encoders delay the sound (priming) and the picture (reordered frames), or are
+// encoded while recording.
 TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
     if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
@@ -35,15 +36,18 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
         int seconds;
         double pauseAfter, pauseSeconds;
         std::size_t minPairs;  // in each half
+        const char* videoSettings;
     } formats[] = {
-        {"AVI", settings::kVideoAvi, 30, 13, 3, 4},
-        {"MP4", settings::kVideoMp4, 12, 6, 2, 3},
+        {"AVI", settings::kVideoAvi, 30, 13, 3, 4, ""},
+        {"MP4 converted", settings::kVideoMp4, 12, 6, 2, 3, "EncodeWhileRecording=0\n"},
+        {"MP4 encoded while recording", settings::kVideoMp4, 12, 6, 2, 3, "EncodeWhileRecording=1\n"},
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);
         testsupport::TempDir dir;
         testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(dir.Path(), format.seconds, format.pauseAfter,
-                                                                     format.pauseSeconds, format.videoType);
+                                                                     format.pauseSeconds, format.videoType,
+                                                                     {false, format.videoSettings});
         ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
 
         testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output);
