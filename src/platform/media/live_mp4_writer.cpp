@@ -93,7 +93,7 @@ struct LiveMp4Writer::State {
         av_packet_rescale_ts(packet, from, stream->time_base);
         packet->stream_index = stream->index;
         const int written = av_interleaved_write_frame(format, packet);
-        if (written < 0) {
+        if (written < 0 || (format->pb && format->pb->error < 0)) {
             Fail(format->pb && format->pb->error ? format->pb->error : written);
             return false;
         }
