@@ -1,8 +1,14 @@
 // Cost of one recording pass (grab, cursor and halo, DIB, encode, write) for a 1920 × 1080
 // full-screen recording of busy content, beside ffmpeg's x11grab with its msvideo1 encoder on
 // the same screen in the same run, as the frames per second each sustains at 30 fps requested.
-// Starts its own Xvfb when $DISPLAY is unset. The last line reads
+// On a Wayland session (scripts/session --wayland) the same is measured through the ScreenCast
+// portal and PipeWire, with the frames the portal delivered; elsewhere that half is skipped with
+// a line saying why. Starts its own Xvfb when $DISPLAY is unset. The last lines read
 //   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N
+//   fullhd busy portal: pass_ms=N grab_ms=N ours_fps=N delivered_fps=N pass_ratio_to_x11=N
+//                       grab_ratio_to_x11=N   (or "skipped: ...")
+#include "platform/wayland/screen_backend.h"
+#include "platform/wayland/screen_cast.h"
 #include "platform/x11/screen_source.h"
 #include "recording/avi_api.h"
 #include "recording/frame_capture.h"
@@ -18,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +45,10 @@ constexpr int kPasses = 90;
 constexpr int kRunSeconds = 6;
 
 using Clock = std::chrono::steady_clock;
+using ScreenOpener = std::function<std::unique_ptr<platform::ScreenSource>()>;
+
+std::unique_ptr<platform::ScreenSource> OpenX11() { return platform::OpenScreenSource(); }
+std::unique_ptr<platform::ScreenSource> OpenCast() { return platform::OpenCastScreenSource(nullptr); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -146,10 +158,13 @@ void Pump(const std::function<bool()>& done) {
     }
 }
 
+// On the portal the desktop draws the cursor into the picture, and the recording draws none.
+bool g_drawPointer = true;
+
 void FullScreenJob(recording::RecordJob& job) {
     job.RecordMode = 1;
-    job.RecordMouse = 1;
-    job.HighLightMouse = 1;
+    job.RecordMouse = g_drawPointer;
+    job.HighLightMouse = g_drawPointer;
     job.HighLightSize = 64;
     job.FrameRate = kRate;
     job.MsPerFrame = 1000 / kRate;
@@ -160,13 +175,14 @@ void FullScreenJob(recording::RecordJob& job) {
     job.Height = kHeight;
 }
 
-// Mean time of one pass, passes run back to back.
-double MeasurePass(const std::string& folder) {
+// Mean time of one pass, passes run back to back; `grabMs` receives the mean of its grab, cursor,
+// halo and DIB part (what the screen back end changes).
+double MeasurePass(const std::string& folder, const ScreenOpener& open, double* grabMs) {
     namespace media = platform::media;
     std::vector<double> ms, captureMs;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        auto screen = platform::OpenScreenSource();
+        auto screen = open();
         recording::RecordJob job;
         FullScreenJob(job);
         recording::FrameCapturer capturer(*screen, platform::ArrowCursor(), nullptr);
@@ -225,11 +241,12 @@ double MeasurePass(const std::string& folder) {
     }
     std::printf("  of which grab, cursor, halo and DIB: %.2f ms; encode and write: %.2f ms\n",
                 capture / (ms.size() - 5), (sum - capture) / (ms.size() - 5));
+    *grabMs = capture / (ms.size() - 5);
     return sum / (ms.size() - 5);
 }
 
 // Frames the recording thread writes per second at 30 fps requested.
-double MeasureOurs(const std::string& folder) {
+double MeasureOurs(const std::string& folder, const ScreenOpener& open) {
     recording::RecordJob job;
     FullScreenJob(job);
     job.Running = 1;
@@ -238,7 +255,7 @@ double MeasureOurs(const std::string& folder) {
     std::atomic<int> atStart{0};
     Clock::time_point loopStart, loopEnd;
     std::thread worker([&] {
-        auto screen = platform::OpenScreenSource();
+        auto screen = open();
         recording::FrameCapturer capturer(*screen, platform::ArrowCursor(), nullptr);
         recording::RecordEnvironment env;
         env.job = &job;
@@ -292,6 +309,48 @@ double MeasureFfmpeg(const std::string& folder) {
     return packets / static_cast<double>(kRunSeconds);
 }
 
+// The same through the ScreenCast portal and PipeWire, on a Wayland session only. Prints its
+// line and returns false when it could not be measured.
+bool MeasurePortal(const std::string& folder, double x11PassMs, double x11GrabMs) {
+    if (!platform::UsesScreenCastPortal()) {
+        std::printf("fullhd busy portal: skipped: not a Wayland session (run it under "
+                    "scripts/session --wayland)\n");
+        return true;
+    }
+    if (const char* skip = std::getenv("RZ_PORTAL_CAST_SKIP")) {
+        std::printf("fullhd busy portal: skipped: %s\n", skip);
+        return true;
+    }
+    const auto fault = platform::EnsureScreenCast(kRate);
+    if (fault != platform::wayland::CastFault::None) {
+        std::printf("fullhd busy portal: the cast could not be opened (fault %d)\n",
+                    static_cast<int>(fault));
+        return false;
+    }
+    const platform::CastCounters size = platform::ScreenCastCounters();
+    std::printf("portal stream: %dx%d\n", size.width, size.height);
+    g_drawPointer = false;
+    double grabMs = 0;
+    double passMs = MeasurePass(folder, OpenCast, &grabMs);
+    std::printf("portal: one pass, mean of %d: %.2f ms\n", kPasses - 5, passMs);
+    const long before = platform::ScreenCastCounters().framesDelivered;
+    const auto t0 = Clock::now();
+    double ours = MeasureOurs(folder, OpenCast);
+    const double delivered =
+        (platform::ScreenCastCounters().framesDelivered - before) / Seconds(Clock::now() - t0);
+    std::printf("portal: recording thread at %d fps requested: %.2f frames/s written, "
+                "%.2f frames/s delivered by the portal\n", kRate, ours, delivered);
+    // The encoder's share depends on the picture: on a Wayland session the X11 half reads
+    // XWayland's root window, not the desktop the cast shows, so the grab ratio is the fair one.
+    std::printf("fullhd busy portal: pass_ms=%.2f grab_ms=%.2f ours_fps=%.2f delivered_fps=%.2f "
+                "pass_ratio_to_x11=%.2f grab_ratio_to_x11=%.2f\n",
+                passMs, grabMs, ours, delivered, x11PassMs > 0 ? passMs / x11PassMs : 0,
+                x11GrabMs > 0 ? grabMs / x11GrabMs : 0);
+    std::fflush(stdout);
+    platform::CloseScreenCast();
+    return passMs > 0 && ours > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,17 +373,19 @@ int main(int argc, char** argv) {
         std::string note;
         platform::OpenScreenSource(&note);
         std::printf("%s\n", note.c_str());
-        double passMs = MeasurePass(folder);
+        double grabMs = 0;
+        double passMs = MeasurePass(folder, OpenX11, &grabMs);
         std::printf("one pass (grab, cursor and halo, DIB, encode, write), mean of %d: %.2f ms\n",
                     kPasses - 5, passMs);
-        double ours = MeasureOurs(folder);
+        double ours = MeasureOurs(folder, OpenX11);
         std::printf("recording thread at %d fps requested: %.2f frames/s written\n", kRate, ours);
         double ffmpeg = MeasureFfmpeg(folder);
         std::printf("ffmpeg x11grab + msvideo1 at %d fps requested: %.2f frames/s written\n", kRate,
                     ffmpeg);
         std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f\n", passMs, ours, ffmpeg);
         std::fflush(stdout);
-        result = passMs > 0 && ours > 0 && ffmpeg > 0 ? 0 : 1;
+        const bool portal = MeasurePortal(folder, passMs, grabMs);
+        result = passMs > 0 && ours > 0 && ffmpeg > 0 && portal ? 0 : 1;
     }
     if (xvfb) {
         kill(xvfb, SIGTERM);

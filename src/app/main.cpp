@@ -1,6 +1,7 @@
 #include "app/log_lines.h"
 #include "app/rivive_zuzuve_app.h"
 #include "companions/diary/diary.h"
+#include "platform/wayland/screen_cast.h"
 #include "platform/x11/x_errors.h"
 
 #include <QApplication>
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     platform::InstallXErrorHandler(WriteLogLine);
     app::CRiviveZuzuveApp theApp;
     theApp.InitInstance();
+    platform::CloseScreenCast();  // a Wayland session's screen cast, while the bus is still up
     return 0;
 }

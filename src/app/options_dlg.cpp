@@ -4,6 +4,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/wayland/screen_backend.h"
 #include "resources/cursors.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <string>
 #include <vector>
 
@@ -145,7 +147,21 @@ bool COptionsDlg::OnInitDialog() {
         SelectLanguage("English");
         SetLabels();
     }
+    if (platform::UsesScreenCastPortal()) AddWaylandHotKeyNote();
     return true;
+}
+
+// X11 key grabs reach the recorder on a Wayland session only while one of its windows has the
+// focus: a line below the dialog's controls says so.
+void COptionsDlg::AddWaylandHotKeyNote() {
+    constexpr int kMargin = 8, kNoteHeight = 34;
+    auto* note = new QLabel(QString::fromUtf8(GetText("Option", "HotKeysWayland")), this);
+    note->setObjectName(QStringLiteral("HotKeysWayland"));
+    note->setWordWrap(true);
+    const int top = height();
+    note->setGeometry(kMargin, top, width() - 2 * kMargin, kNoteHeight);
+    setFixedSize(width(), top + kNoteHeight + kMargin);
+    note->show();
 }
 
 void COptionsDlg::SetLabels() {

@@ -79,6 +79,7 @@ protected:
 private:
     void BindCheckBoxes();
     void SetLabels();
+    void AddWaylandHotKeyNote();
     void Tell(const std::string& text);
 
     settings::RecordSettings& options_;

@@ -27,6 +27,7 @@
 #include "platform/sound/wave_in.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/pixels.h"
+#include "platform/wayland/screen_backend.h"
 #include "recording/avi_api.h"
 #include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"
@@ -34,6 +35,7 @@
 #include "resources/cursors.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
+#include "settings/cast_token.h"
 #include "settings/default_folder.h"
 #include "settings/settings_store.h"
 #include "skin/bitmap_utils.h"
@@ -312,6 +314,8 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     setWindowTitle(kProductName);
     flags_.IsRecording = 0;
     WriteStartLine();
+    WriteLogLine(platform::ActiveScreenBackend().line.c_str());
+    settings::InstallCastTokenStore(ConfigPath());
     if (GetLanguageCount() == 0) WriteLogLine(kBuiltInTextsLine);
     return true;
 }

@@ -5,9 +5,12 @@
 #include "area/cap_dialog.h"
 #include "area/cut_screen_dlg.h"
 #include "area/window_grid.h"
+#include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/core/messages.h"
+#include "platform/wayland/screen_backend.h"
+#include "platform/wayland/screen_cast.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/up_down_ctrl.h"
 #include "recording/recording_host.h"
@@ -219,6 +222,10 @@ void CRegionDlg::WriteBoxes(const AreaBoxes& boxes) {
 }
 
 void CRegionDlg::OnSelectWindow() {
+    if (platform::UsesScreenCastPortal()) {
+        OnSelectWindowOnPortal();
+        return;
+    }
     SendFlashFrame(1);
     HideMain();
     WindowPickerOpen = 1;
@@ -238,6 +245,18 @@ void CRegionDlg::OnSelectWindow() {
     ShowMain();
     WindowPickerOpen = 0;
     if (app::ShowSelectedArea) SendFlashFrame(0);
+}
+
+// On a Wayland session X11 sees only the XWayland windows, so the picker cannot offer the
+// user's windows. Where the portal offers a window source (CastOffersWindows), picking a window
+// through it belongs here; until then a region drawn round the window stands in.
+void CRegionDlg::OnSelectWindowOnPortal() {
+    WriteLogLine(platform::CastOffersWindows()
+                     ? "Select Window: picking a window through the portal is not built yet"
+                     : "Select Window: the desktop's portal offers no window source");
+    if (platform::MessageBox(mainWindow_, GetText("MsgBox", "WindowSourceMissing"), "",
+                             platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+        OnSelectRegion();
 }
 
 void CRegionDlg::OnSelectRegion() {

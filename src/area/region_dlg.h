@@ -50,6 +50,7 @@ public:
     void OnShowSelected();
     void OnEditChange(Box changed);
     void OnSelectWindow();
+    void OnSelectWindowOnPortal();
     void OnSelectRegion();
 
     // Writes the four boxes as decimal text (each box reports its change as typing would).

@@ -1,7 +1,7 @@
 #pragma once
-// CFlashingWnd: four corner brackets just outside the recorded area, drawn by a top-most window
-// whose region is cut down to the brackets, so the rest of the screen shows through and the
-// mouse reaches the windows below. The brackets never cover the area itself.
+// CFlashingWnd: four corner brackets just outside the recorded area, drawn by small top-most
+// windows, one for each rectangle of the brackets, so the rest of the screen shows through and
+// the mouse reaches the windows below. The brackets never cover the area itself.
 // Thread contract: SetFrameArea, PaintFrame, ShowFrame and HideFrame are called from the
 // user-interface thread and from the recording thread; the host queues the window work to the
 // user-interface thread without making the caller wait. The stored area is guarded by a mutex.

@@ -186,6 +186,12 @@ std::uint8_t* FrameCapturer::Grab(RecordJob& job, int left, int top, int width, 
         rows = bitmap_.Rows();
     }
     const bool grabbed = screen_.Grab(left, top, width, height, rows.data, rows.stride);
+    if (!grabbed && screen_.Lost()) {
+        WriteLogLine("The screen can no longer be read (the screen cast ended): the recording stops");
+        lost_ = true;
+        std::free(dib);
+        return nullptr;
+    }
     if (grabbed == grabFailing_) {
         grabFailing_ = !grabbed;
         WriteLogLine(grabbed ? "Screen grab works again" : "Screen grab failed, the frames are black");

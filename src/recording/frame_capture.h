@@ -71,6 +71,9 @@ public:
     virtual std::uint8_t* CaptureFrame(RecordJob& job, int left, int top, int width,
                                        int height) = 0;
     virtual void FreeFrame(std::uint8_t* dib) = 0;
+    // True when CaptureFrame gave null because the screen is gone for good (a screen cast the
+    // desktop ended), not for want of memory.
+    virtual bool SourceLost() const { return false; }
 };
 
 // Frames from the screen, grabbed straight into the frame block at 24 bits. One frame block is
@@ -88,6 +91,7 @@ public:
 
     std::uint8_t* CaptureFrame(RecordJob& job, int left, int top, int width, int height) override;
     void FreeFrame(std::uint8_t* dib) override;
+    bool SourceLost() const override { return lost_; }
 
 private:
     std::uint8_t* Grab(RecordJob& job, int left, int top, int width, int height);
@@ -102,6 +106,7 @@ private:
     std::uint8_t* lent_ = nullptr;  // the frame block out with the caller
     std::size_t lentSize_ = 0;
     bool grabFailing_ = false;  // the last grab read nothing (said once in the log)
+    bool lost_ = false;         // the screen is gone: no more frames
 };
 
 }  // namespace recording

@@ -111,12 +111,13 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     const bool frameShown = env.frameWindow && job.FlashingRect && job.RecordMode == 0;
     const std::shared_ptr<VideoSink> sink = env.sink ? env.sink : MakeVideoSink(job, avi);
     bool memoryFailed = false;
+    bool screenLost = false;
     bool soundStarted = false;
     int reason = kFinished;
 
     std::uint8_t* first = frames.CaptureFrame(job, left, top, width, height);
     if (!first) {
-        memoryFailed = true;
+        (frames.SourceLost() ? screenLost : memoryFailed) = true;
     } else {
         job.CodecFourCC = media::MakeFourCC('M', 'S', 'V', 'C');
         if (frameShown) {
@@ -127,7 +128,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         frames.FreeFrame(first);
     }
 
-    if (!memoryFailed && reason == kFinished) {
+    if (!memoryFailed && !screenLost && reason == kFinished) {
         if (job.RecordAudio && env.sound) {
             env.sound->OpenSoundFile();
             if (!env.sound->StartAudioRecording())
@@ -149,7 +150,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
             if (!job.FirstFramePending) elapsed = clock.Now() - job.StartTime;
             std::uint8_t* frame = frames.CaptureFrame(job, left, top, width, height);
             if (!frame) {
-                memoryFailed = true;
+                (frames.SourceLost() ? screenLost : memoryFailed) = true;
                 break;
             }
             if (job.FirstFramePending)
@@ -176,6 +177,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         WriteLogLine("GlobalLock(Bitmap2Dib()) Error!");
         reason = kInterruptMemory;
     }
+    if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
     job.SoundMissingMs = 0;
     if (soundStarted) {

@@ -2,9 +2,9 @@
 // The recording thread: picks the temporary video name, writes one Microsoft Video 1 stream of
 // frames (or, for an MP4 encoded while recording, H.264 and AAC: video_sink.h) placed at the
 // stream position matching the time each was grabbed, runs sound capture around the frame loop,
-// and ends by posting WM_USER_RECORDFINISH (file complete) or WM_USER_RECORDINTERRUPTED (a step of the video file failed, or a frame's memory could not be
-// had; what was written stays on disk; wParam says why, lParam is the recording's number) to
-// the main window.
+// and ends by posting WM_USER_RECORDFINISH (file complete) or WM_USER_RECORDINTERRUPTED (a step
+// of the video file failed, a frame's memory could not be had, or the screen was lost; what was
+// written stays on disk; wParam says why, lParam is the recording's number) to the main window.
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
 // user-interface thread only the job's atomic flags (Running and Paused, read at least every
 // 50 ms; ClickState; ThreadActive, cleared after the final message as the thread's last use of

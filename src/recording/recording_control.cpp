@@ -133,10 +133,7 @@ void RecordingControl::OnStart() {
             refusal = "SmallArea";
         if (refusal) {
             WarningBox(host_, refusal);
-            host_.EnableButton(kIdStart, true);
-            host_.EnableButton(kIdStop, false);
-            host_.EnableButton(kIdPause, false);
-            host_.IsRecording() = 0;
+            RefuseStart();
             return;
         }
         FitAreaToScreen();
@@ -144,6 +141,16 @@ void RecordingControl::OnStart() {
         settings.RecordTop = job_.Top;
         settings.RecordRight = job_.Width;
         settings.RecordBottom = job_.Height;
+    }
+    // The desktop may ask the user first (a Wayland session's screen cast); the windows keep
+    // working meanwhile, and a Stop given then is kept.
+    if (screenGate_.prepare) {
+        if (const char* fault = screenGate_.prepare(ClampFrameRate(settings.FrameRate))) {
+            WarningBox(host_, fault);
+            RefuseStart();
+            return;
+        }
+        if (!host_.IsRecording()) return;
     }
 
     job_.HighLightMouseCOLOR = settings.HighLightMouseCOLOR;
@@ -178,6 +185,13 @@ void RecordingControl::OnStart() {
         job_.RecordAudio = 0;
     }
 
+    if (screenGate_.castEmbedsCursor &&
+        (job_.RecordMouse || job_.HighLightMouse || job_.ClickHighMouse)) {
+        WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
+                     "marks are drawn");
+        job_.RecordMouse = job_.HighLightMouse = job_.ClickHighMouse = 0;
+    }
+
     if (host_.HookInstalled() == 0 && job_.ClickHighMouse)
         host_.HookInstalled() = host_.InstallClickHook();
 
@@ -190,6 +204,7 @@ void RecordingControl::OnStart() {
     env.frameWindow = frameWindow_;
     env.sound = sound_;
     env.avi = &avi_;
+    env.openScreen = screenGate_.open;
     env.left = job_.Left;
     env.top = job_.Top;
     env.width = job_.Width;
@@ -215,6 +230,13 @@ void RecordingControl::OnStart() {
     char typeLine[128] = {};
     std::snprintf(typeLine, sizeof typeLine, "File Type is %d ", job_.VideoType);
     WriteLogLine(typeLine);
+}
+
+void RecordingControl::RefuseStart() {
+    host_.EnableButton(kIdStart, true);
+    host_.EnableButton(kIdStop, false);
+    host_.EnableButton(kIdPause, false);
+    host_.IsRecording() = 0;
 }
 
 // A region reaching beyond the screen keeps the part on the screen (the log says so).

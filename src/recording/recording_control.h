@@ -20,6 +20,7 @@
 #include "recording/record_job.h"
 #include "recording/record_thread.h"
 #include "recording/recording_host.h"
+#include "recording/screen_gate.h"
 
 #include <functional>
 #include <string>
@@ -61,10 +62,14 @@ public:
     using ThreadStarter = std::function<void(RecordEnvironment env)>;
     void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
+    // The screen back end (by default the one this run uses).
+    void SetScreenGate(ScreenGate gate) { screenGate_ = std::move(gate); }
 
 private:
     void ReadArea();
     void FitAreaToScreen();
+    // Back to Idle from a Start that was refused before anything started.
+    void RefuseStart();
     // Steps of Stop that bring the window, the status window and the flags back to Idle.
     void BackToIdle();
     void ReportInterruption(int reason, bool current);
@@ -79,6 +84,7 @@ private:
     RecordJob job_;
     SleepFunction sleep_;
     ThreadStarter starter_;
+    ScreenGate screenGate_ = ActiveScreenGate();
     std::thread thread_;
     platform::LPARAM recordingNumber_ = 0;  // of the last recording started
 };

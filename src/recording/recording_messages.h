@@ -17,7 +17,7 @@ enum InterruptReason : int {
     kInterruptWrite = 3,     // a frame could not be written
     kInterruptDiskFull = 4,  // the disk holding the temporary folder is full
     kInterruptMemory = 5,    // no memory for a frame
-    kInterruptScreen = 6,    // the screen could not be opened
+    kInterruptScreen = 6,    // the screen could not be opened, or was lost (a cast ended)
 };
 
 // Hot-key ids.

@@ -14,6 +14,7 @@ inline constexpr const char* kOutputSection = "Output Settings";
 inline constexpr const char* kVideoSection = "Video Settings";
 inline constexpr const char* kAudioSection = "Audio Settings";
 inline constexpr const char* kGlobalSection = "Global Options";
+inline constexpr const char* kScreenCastSection = "Screen Cast";
 
 // A flag is read through CIni::GetBool and written as 0 or 1; an int is read through the integer
 // reading and written as signed decimal.
@@ -127,6 +128,17 @@ inline constexpr FormatSetting kFormatSettings[] = {
 };
 }  // namespace table
 using table::kFormatSettings;
+
+// Text keys read and written on their own, apart from RecordSettings: each when it is needed.
+struct TextSetting {
+    const char* section;
+    const char* key;
+    const char* def;
+};
+
+// The desktop's permission to cast the screen again without asking (a Wayland session's portal
+// restore token; single-use, replaced after every cast that starts).
+inline constexpr TextSetting kCastTokenSetting = {kScreenCastSection, "RestoreToken", ""};
 
 // The default of a member of the table (0 for one it does not list).
 constexpr std::int32_t DefaultOf(std::int32_t RecordSettings::*member) {

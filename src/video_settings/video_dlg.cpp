@@ -3,6 +3,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/pixels.h"
+#include "platform/wayland/screen_backend.h"
 #include "resources/resource_ids.h"
 #include "settings/highlight_colours.h"
 #include "video_settings/video_formats.h"
@@ -140,8 +141,12 @@ void CVideoDlg::OnEncodeLive() {
 }
 
 void CVideoDlg::EnableMouseOptions(bool on) {
+    // Click marks need a global click hook, which a Wayland session does not give.
+    const bool noClickHook = platform::UsesScreenCastPortal();
     for (int id : {kHighLightMouse, kClickHighMouse, kSettingButton})
-        if (QWidget* w = Control(id)) w->setEnabled(on);
+        if (QWidget* w = Control(id)) w->setEnabled(on && !(noClickHook && id == kClickHighMouse));
+    if (QWidget* w = Control(kClickHighMouse); w && noClickHook)
+        w->setToolTip(QString::fromUtf8(GetText("Video", "ClickLightWayland")));
 }
 
 void CVideoDlg::OnFormatChanged(int position) {

@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QThread>
 #include <QWidget>
 
@@ -11,85 +10,122 @@ namespace platform {
 
 namespace {
 
-class FrameWidget : public QWidget {
+// One rectangle of the region: a small top-most window filled in the frame's colour. A shaped
+// full-screen window would do on X11, but XWayland paints such a window whole, opaque, over
+// every other window; plain rectangles look alike on both.
+class FramePiece : public QWidget {
 public:
-    FrameWidget(int width, int height)
+    FramePiece()
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                                Qt::X11BypassWindowManagerHint) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
-        setGeometry(0, 0, width, height);
         setCursor(Qt::ArrowCursor);
     }
 
-    void SetFill(QRect rect, QColor colour) {
-        fillRect_ = rect;
-        fillColour_ = colour;
-        update(rect);
+    // `fill` is in screen coordinates.
+    void SetFill(QRect fill, QColor colour) {
+        fill_ = fill;
+        colour_ = colour;
+        update();
     }
 
 protected:
-    // The brackets are redrawn from the last Fill whenever the window is uncovered.
+    // Redrawn from the last Fill whenever the piece is uncovered.
     void paintEvent(QPaintEvent* event) override {
-        if (fillRect_.isEmpty()) return;
+        QRect local = fill_.translated(-geometry().topLeft()).intersected(event->rect());
+        if (local.isEmpty()) return;
         QPainter painter(this);
-        painter.fillRect(fillRect_.intersected(event->rect()), fillColour_);
+        painter.fillRect(local, colour_);
     }
 
 private:
-    QRect fillRect_;
-    QColor fillColour_;
+    QRect fill_;
+    QColor colour_;
 };
 
 class QtFrameWindowHost final : public FrameWindowHost {
 public:
-    QtFrameWindowHost(int width, int height) : widget_(new FrameWidget(width, height)) {}
-    ~QtFrameWindowHost() override { delete widget_; }
+    QtFrameWindowHost(int width, int height) : anchor_(new QObject), screen_(0, 0, width, height) {}
+    ~QtFrameWindowHost() override {
+        for (FramePiece* piece : pieces_) delete piece;
+        delete anchor_;
+    }
 
     void SetRegion(std::vector<Rect> rects) override {
-        Run([rects = std::move(rects)](FrameWidget* w) {
-            QRegion region;
-            for (const Rect& r : rects)
-                if (r.right > r.left && r.bottom > r.top)
-                    region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-            w->setMask(region);
+        Run([this, rects = std::move(rects)] {
+            std::size_t used = 0;
+            for (const Rect& r : rects) {
+                QRect rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)
+                                 .intersected(screen_);
+                if (rect.isEmpty()) continue;
+                if (used == pieces_.size()) pieces_.push_back(NewPiece());
+                FramePiece* piece = pieces_[used++];
+                if (piece->geometry() == rect) continue;
+                // sway does not follow an override-redirect window that XWayland moves while it
+                // is mapped: a piece is moved unmapped and mapped again below.
+                piece->hide();
+                piece->setGeometry(rect);
+            }
+            used_ = used;
+            Sync();
         });
     }
     void Fill(Rect rect, std::uint32_t colour) override {
         QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-        Run([rect, c](FrameWidget* w) {
-            w->SetFill(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                       c);
+        QRect fill(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        Run([this, fill, c] {
+            fill_ = fill;
+            colour_ = c;
+            for (FramePiece* piece : pieces_) piece->SetFill(fill, c);
         });
     }
     void Show() override {
-        Run([](FrameWidget* w) {
-            w->show();
-            w->raise();
+        Run([this] {
+            visible_ = true;
+            Sync();
+            for (std::size_t i = 0; i < used_; ++i) pieces_[i]->raise();
         });
     }
     void Hide() override {
-        Run([](FrameWidget* w) { w->hide(); });
+        Run([this] {
+            visible_ = false;
+            Sync();
+        });
     }
 
-    QWidget* Widget() const { return widget_; }
+    std::vector<QWidget*> Widgets() const { return {pieces_.begin(), pieces_.begin() + used_}; }
 
 private:
-    template <class F>
-    void Run(F&& action) {
-        FrameWidget* w = widget_;
-        if (QThread::currentThread() == w->thread()) {
-            action(w);
-            return;
-        }
-        // The widget is the context: a call still queued when it is destroyed is dropped.
-        QMetaObject::invokeMethod(
-            w, [w, action = std::forward<F>(action)]() { action(w); }, Qt::QueuedConnection);
+    FramePiece* NewPiece() {
+        auto* piece = new FramePiece;
+        piece->SetFill(fill_, colour_);
+        return piece;
+    }
+    // Shows the pieces in use while the frame is shown; hides the rest.
+    void Sync() {
+        for (std::size_t i = 0; i < pieces_.size(); ++i) pieces_[i]->setVisible(visible_ && i < used_);
     }
 
-    FrameWidget* const widget_;
+    template <class F>
+    void Run(F&& action) {
+        if (QThread::currentThread() == anchor_->thread()) {
+            action();
+            return;
+        }
+        // The anchor is the context: a call still queued when the host is destroyed is dropped.
+        QMetaObject::invokeMethod(anchor_, std::forward<F>(action), Qt::QueuedConnection);
+    }
+
+    QObject* const anchor_;
+    const QRect screen_;
+    std::vector<FramePiece*> pieces_;
+    std::size_t used_ = 0;
+    bool visible_ = false;
+    QRect fill_;
+    QColor colour_;
 };
 
 }  // namespace
@@ -98,9 +134,9 @@ std::unique_ptr<FrameWindowHost> CreateFrameWindowHost(int width, int height) {
     return std::make_unique<QtFrameWindowHost>(width, height);
 }
 
-QWidget* FrameWindowWidget(FrameWindowHost* host) {
+std::vector<QWidget*> FrameWindowWidgets(FrameWindowHost* host) {
     auto* qt = dynamic_cast<QtFrameWindowHost*>(host);
-    return qt ? qt->Widget() : nullptr;
+    return qt ? qt->Widgets() : std::vector<QWidget*>{};
 }
 
 }  // namespace platform

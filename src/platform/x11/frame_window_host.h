@@ -1,7 +1,7 @@
 #pragma once
-// The window behind the flashing frame: a hidden, top-most tool pop-up at the screen's origin
-// whose visible part is a region given by rectangles. Mouse input passes through it to the
-// windows below.
+// The windows behind the flashing frame: hidden, top-most tool pop-ups, one for each rectangle of
+// a region given in screen coordinates and cut to the screen. Mouse input passes through them
+// to the windows below.
 // Thread contract: created and destroyed on the user-interface thread. SetRegion, Fill, Show and
 // Hide may be called from any thread: called elsewhere, they are queued to the user-interface
 // thread and return at once; calls still queued when the window goes away are dropped. The host
@@ -19,7 +19,7 @@ namespace platform {
 class FrameWindowHost {
 public:
     virtual ~FrameWindowHost() = default;
-    // Window region in window (= screen) coordinates; rectangles are right/bottom exclusive.
+    // The region in screen coordinates; rectangles are right/bottom exclusive.
     virtual void SetRegion(std::vector<Rect> rects) = 0;
     // Paints `rect` in `colour` (0x00BBGGRR); it stays painted until the next Fill.
     virtual void Fill(Rect rect, std::uint32_t colour) = 0;
@@ -27,9 +27,9 @@ public:
     virtual void Hide() = 0;
 };
 
-// A real window of width × height pixels at (0, 0). On the user-interface thread only.
+// Real windows on a screen of width × height pixels. On the user-interface thread only.
 std::unique_ptr<FrameWindowHost> CreateFrameWindowHost(int width, int height);
-// The widget of a host made by CreateFrameWindowHost (for tests), else null.
-QWidget* FrameWindowWidget(FrameWindowHost* host);
+// The windows of the region in use of a host made by CreateFrameWindowHost (for tests).
+std::vector<QWidget*> FrameWindowWidgets(FrameWindowHost* host);
 
 }  // namespace platform

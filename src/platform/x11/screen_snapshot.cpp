@@ -1,5 +1,7 @@
 #include "platform/x11/screen_snapshot.h"
 
+#include "platform/wayland/screen_backend.h"
+#include "platform/wayland/screen_cast.h"
 #include "platform/x11/screen_source.h"
 
 #include <vector>
@@ -8,7 +10,14 @@ namespace platform {
 
 QImage SnapshotScreen(int width, int height) {
     if (width <= 0 || height <= 0) return {};
-    std::unique_ptr<ScreenSource> screen = OpenScreenSource();
+    // On the portal back end the picture is a frame of the monitor's cast (opened here when the
+    // area is chosen before the first recording).
+    constexpr int kCastFrameRate = 30;
+    std::unique_ptr<ScreenSource> screen;
+    if (!UsesScreenCastPortal())
+        screen = OpenScreenSource();
+    else if (EnsureScreenCast(kCastFrameRate) == wayland::CastFault::None)
+        screen = OpenCastScreenSource(nullptr);
     if (!screen) return {};
     const int stride = (width * 3 + 3) & ~3;
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * height);

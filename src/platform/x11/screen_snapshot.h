@@ -1,7 +1,7 @@
 #pragma once
 // A still picture of the whole screen.
 // Thread contract: user-interface thread (the picture is a QImage for its windows); the copy is
-// read on a display connection of its own.
+// read on a display connection of its own (on the portal back end, from the screen cast).
 #include <QImage>
 
 namespace platform {

@@ -30,6 +30,9 @@ public:
                       int stride) = 0;
     // Pointer position in screen coordinates.
     virtual Point PointerPosition() = 0;
+    // True once the screen is gone for good (a screen cast the desktop ended): every later Grab
+    // fails.
+    virtual bool Lost() const { return false; }
 };
 
 // The display's screen on a connection of the calling thread's own, or null when there is no

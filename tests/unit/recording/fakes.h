@@ -27,6 +27,7 @@ public:
     std::function<void()> onGrab;
     int grabs = 0;
     bool readable = true;  // false: nothing can be read, the rows come back black
+    bool lost = false;     // with readable false: gone for good, as a cast the desktop ended
 
     bool Grab(int left, int top, int width, int height, std::uint8_t* rows, int stride) override {
         ++grabs;
@@ -46,6 +47,7 @@ public:
         return true;
     }
     platform::Point PointerPosition() override { return pointer; }
+    bool Lost() const override { return lost; }
 };
 
 // Records what the frame window is asked to do, as text.

@@ -243,6 +243,22 @@ TEST_F(CaptureFrameTest, AGrabThatReadsNothingIsLoggedWhenItBeginsAndWhenItEnds)
     EXPECT_EQ(count("Screen grab works again"), 1) << log.Text();
 }
 
+// A screen lost for good (the desktop ended the portal's cast) gives no frame, not a black one,
+// and the capturer says why.
+TEST_F(CaptureFrameTest, AScreenLostLikeAnEndedPortalCastGivesNoFrame) {
+    FrameCapturer capturer(screen, cursor, nullptr);
+    rectest::LogTail log;
+    std::uint8_t* dib = capturer.CaptureFrame(job, 100, 50, 8, 8);
+    ASSERT_NE(dib, nullptr);
+    capturer.FreeFrame(dib);
+    EXPECT_FALSE(capturer.SourceLost());
+    screen.readable = false;
+    screen.lost = true;
+    EXPECT_EQ(capturer.CaptureFrame(job, 100, 50, 8, 8), nullptr);
+    EXPECT_TRUE(capturer.SourceLost());
+    EXPECT_TRUE(log.Has("the screen cast ended")) << log.Text();
+}
+
 TEST_F(CaptureFrameTest, RegionGrabIsBracketedByTheFlashColours) {
     FrameCapturer capturer(screen, cursor, &frame);
     frame.SetFrameArea(100, 50, 64, 64);

@@ -19,6 +19,7 @@ class ScriptedFrames : public FrameSource {
 public:
     std::function<void(int grab)> onGrab;     // grab 0 is the format frame
     int failAtGrab = -1;
+    bool failAsLostScreen = false;  // the failing grab lost the screen (memory was there)
     int grabs = 0;
     int outstanding = 0;
 
@@ -37,6 +38,9 @@ public:
     void FreeFrame(std::uint8_t* dib) override {
         --outstanding;
         std::free(dib);
+    }
+    bool SourceLost() const override {
+        return failAsLostScreen && failAtGrab >= 0 && grabs > failAtGrab;
     }
 };
 
@@ -324,6 +328,23 @@ TEST_F(RecordVideoTest, MissingFrameMemoryInterruptsAndKeepsWhatWasWritten) {
     // Said by the main window, which gets the reason with the message.
     EXPECT_EQ(reasons, (std::vector<int>{kInterruptMemory}));
     EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(job.ThreadActive.load(), 0);
+}
+
+// The desktop ending the portal's cast (or PipeWire going away) mid-recording: an interruption
+// saying the screen could not be read, with what was written kept and closed.
+TEST_F(RecordVideoTest, AScreenLostLikeAnEndedPortalCastInterruptsAndKeepsWhatWasWritten) {
+    rectest::LogTail log;
+    job.RecordAudio = 1;
+    frames.failAtGrab = 4;
+    frames.failAsLostScreen = true;
+    Run(10);
+    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 2}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"interrupted"}));
+    EXPECT_EQ(reasons, (std::vector<int>{kInterruptScreen}));
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"open", "start", "stop", "destroy"}));
+    EXPECT_EQ(avi.calls.back(), "release-file");
+    EXPECT_FALSE(log.Has("GlobalLock(Bitmap2Dib()) Error!"));
     EXPECT_EQ(job.ThreadActive.load(), 0);
 }
 

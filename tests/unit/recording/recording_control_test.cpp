@@ -429,6 +429,71 @@ TEST_F(ControlTest, ClickHookFollowsStartAndStop) {
     EXPECT_EQ(control.Job().ClickState.load(), 2);
 }
 
+// On the portal back end each fault in opening the desktop's screen cast is said with its own
+// message, and nothing starts.
+TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
+    for (const char* key : {"CastNoPortal", "CastNoScreenCast", "CastCancelled", "CastFailed"}) {
+        testsupport::MessageBoxRecorder boxes;
+        host.events.clear();
+        host.settings.ClickHighMouse = 1;
+        ScreenGate gate;
+        gate.castEmbedsCursor = true;
+        gate.prepare = [key](int) { return key; };
+        control.SetScreenGate(gate);
+        control.OnStart();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << key;
+        EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", key));
+        EXPECT_EQ(State(), "000 100") << key;
+        EXPECT_TRUE(started.empty()) << key;
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "hook"), 0) << key;
+    }
+}
+
+// The cast is asked for at Start, at the recording's rate; the recording reads it, and draws no
+// pointer, halo or click marks of its own (the desktop's cursor is in the picture).
+TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) {
+    rectest::LogTail log;
+    std::vector<int> rates;
+    int opened = 0;
+    ScreenGate gate;
+    gate.castEmbedsCursor = true;
+    gate.prepare = [&rates](int rate) -> const char* {
+        rates.push_back(rate);
+        return nullptr;
+    };
+    gate.open = [&opened](std::string*) -> std::unique_ptr<platform::ScreenSource> {
+        ++opened;
+        return std::make_unique<rectest::FakeScreen>();
+    };
+    control.SetScreenGate(gate);
+    host.settings.FrameRate = 25;
+    host.settings.RecordMouse = host.settings.HighLightMouse = host.settings.ClickHighMouse = 1;
+    control.OnStart();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(rates, (std::vector<int>{25}));
+    ASSERT_TRUE(started[0].openScreen);
+    EXPECT_NE(started[0].openScreen(nullptr), nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(control.Job().RecordMouse, 0);
+    EXPECT_EQ(control.Job().HighLightMouse, 0);
+    EXPECT_EQ(control.Job().ClickHighMouse, 0);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "hook"), 0);
+    EXPECT_TRUE(log.Has("The screen cast shows the desktop's own cursor")) << log.Text();
+}
+
+// A Stop given while the desktop asks the user (the windows keep working) is kept.
+TEST_F(ControlTest, AStopWhileThePortalAsksTheUserStartsNothing) {
+    ScreenGate gate;
+    gate.prepare = [this](int) -> const char* {
+        control.OnStop();
+        return nullptr;
+    };
+    control.SetScreenGate(gate);
+    control.OnStart();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(State().substr(0, 3), "000");
+}
+
 TEST_F(ControlTest, HotKeysAndFlashFrameDispatch) {
     control.OnHotKey(kHotKeyStart, 0);
     EXPECT_EQ(State(), "110 011");

@@ -1,0 +1,137 @@
+#include "platform/wayland/frame_pixels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace platform::wayland {
+
+namespace {
+
+struct Offsets {
+    int b, g, r;
+};
+
+Offsets OffsetsOf(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::RGBx:
+        case PixelFormat::RGBA: return {2, 1, 0};
+        case PixelFormat::xRGB: return {3, 2, 1};
+        case PixelFormat::BGRx:
+        case PixelFormat::BGRA: break;
+    }
+    return {0, 1, 2};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+// Packs 32-bit pixels to 24 bits (B, G, R), 4 at a time; returns the pixels done.
+__attribute__((target("ssse3"))) int PackRowSsse3(const std::uint8_t* in, std::uint8_t* out,
+                                                  int width, Offsets o) {
+    const __m128i order = _mm_setr_epi8(
+        static_cast<char>(o.b), static_cast<char>(o.g), static_cast<char>(o.r),
+        static_cast<char>(4 + o.b), static_cast<char>(4 + o.g), static_cast<char>(4 + o.r),
+        static_cast<char>(8 + o.b), static_cast<char>(8 + o.g), static_cast<char>(8 + o.r),
+        static_cast<char>(12 + o.b), static_cast<char>(12 + o.g), static_cast<char>(12 + o.r),
+        -1, -1, -1, -1);
+    int x = 0;
+    // Each store writes 16 bytes of which 12 count; the next store overwrites the rest, and the
+    // loop stops while 4 more pixels (12 bytes) are still to be written after it.
+    for (; x + 8 <= width; x += 4, in += 16, out += 12) {
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
+    }
+    return x;
+}
+#else
+const bool kHaveSsse3 = false;
+int PackRowSsse3(const std::uint8_t*, std::uint8_t*, int, Offsets) { return 0; }
+#endif
+
+void PackRow(const std::uint8_t* in, std::uint8_t* out, int width, Offsets o) {
+    int x = kHaveSsse3 ? PackRowSsse3(in, out, width, o) : 0;
+    in += static_cast<std::size_t>(x) * 4;
+    out += static_cast<std::size_t>(x) * 3;
+    for (; x < width; ++x, in += 4, out += 3) {
+        out[0] = in[o.b];
+        out[1] = in[o.g];
+        out[2] = in[o.r];
+    }
+}
+
+// For each of `count` output positions, the source position it shows (nearest sample of
+// [from, from + span)), or -1 outside [0, limit).
+std::vector<int> SampleMap(int count, int from, int span, int limit) {
+    std::vector<int> map(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int s = from + static_cast<int>((2LL * i + 1) * span / (2LL * count));
+        map[static_cast<std::size_t>(i)] = s >= 0 && s < limit ? s : -1;
+    }
+    return map;
+}
+
+int FloorDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+int CeilDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? (a + b - 1) / b : -((-a) / b)); }
+
+}  // namespace
+
+PixelRect LogicalToStream(const PixelRect& logical, int logicalWidth, int logicalHeight,
+                          int streamWidth, int streamHeight) {
+    if (logicalWidth <= 0 || logicalHeight <= 0 ||
+        (logicalWidth == streamWidth && logicalHeight == streamHeight))
+        return logical;
+    const int x0 = FloorDiv(1LL * logical.x * streamWidth, logicalWidth);
+    const int y0 = FloorDiv(1LL * logical.y * streamHeight, logicalHeight);
+    const int x1 = CeilDiv(1LL * (logical.x + logical.width) * streamWidth, logicalWidth);
+    const int y1 = CeilDiv(1LL * (logical.y + logical.height) * streamHeight, logicalHeight);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int height,
+                std::uint8_t* rows, int stride) {
+    if (width <= 0 || height <= 0) return;
+    const Offsets o = OffsetsOf(frame.format);
+    const std::size_t used = static_cast<std::size_t>(width) * 3;
+    const bool scaled = source.width != width || source.height != height;
+    const std::vector<int> columns =
+        scaled ? SampleMap(width, source.x, source.width, frame.width) : std::vector<int>();
+    // Unscaled: the output columns [first, last) come straight from the frame.
+    const int first = std::clamp(-source.x, 0, width);
+    const int last = std::clamp(frame.width - source.x, first, width);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = rows + static_cast<std::size_t>(height - 1 - y) * stride;
+        std::memset(out + used, 0, static_cast<std::size_t>(stride) - used);
+        const int rowIn =
+            source.y + (scaled ? static_cast<int>((2LL * y + 1) * source.height / (2LL * height)) : y);
+        if (!frame.data || rowIn < 0 || rowIn >= frame.height) {
+            std::memset(out, 0, used);
+            continue;
+        }
+        const std::uint8_t* in = frame.data + static_cast<std::size_t>(rowIn) * frame.stride;
+        if (!scaled) {
+            std::memset(out, 0, static_cast<std::size_t>(first) * 3);
+            PackRow(in + static_cast<std::ptrdiff_t>(source.x + first) * 4, out + first * 3,
+                    last - first, o);
+            std::memset(out + static_cast<std::size_t>(last) * 3, 0,
+                        static_cast<std::size_t>(width - last) * 3);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, out += 3) {
+            const int sx = columns[static_cast<std::size_t>(x)];
+            if (sx < 0) {
+                out[0] = out[1] = out[2] = 0;
+                continue;
+            }
+            const std::uint8_t* p = in + static_cast<std::size_t>(sx) * 4;
+            out[0] = p[o.b];
+            out[1] = p[o.g];
+            out[2] = p[o.r];
+        }
+    }
+}
+
+}  // namespace platform::wayland

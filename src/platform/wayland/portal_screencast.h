@@ -1,0 +1,59 @@
+#pragma once
+// The ScreenCast portal's dialogue over the session bus: CreateSession, SelectSources (a monitor,
+// the cursor embedded, persisted until revoked where the interface knows restore tokens), Start
+// (the desktop may ask the user), OpenPipeWireRemote. Every call has a timeout; each request's
+// Response is subscribed to, under the handle token chosen for it, before the call is made.
+// Thread contract: user-interface thread only. StartPortalCast runs a bounded nested event loop
+// while it waits for the desktop, so the windows keep working; the caller guards against being
+// entered again meanwhile.
+#include <QString>
+#include <string>
+
+namespace platform::wayland {
+
+enum class CastFault {
+    None,
+    NoPortal,      // no desktop portal on the session bus (or no session bus)
+    NoScreenCast,  // the portal offers no ScreenCast interface
+    Cancelled,     // the user said no in the desktop's chooser
+    Refused,       // the desktop refused or failed the cast
+    TimedOut,      // no answer in time
+    NoStream,      // the cast gave no PipeWire stream that could be opened
+};
+
+// Bits of AvailableSourceTypes.
+constexpr unsigned kSourceMonitor = 1, kSourceWindow = 2;
+
+struct ScreenCastOffer {
+    unsigned version = 0;
+    unsigned sourceTypes = 0;
+    unsigned cursorModes = 0;
+};
+
+struct PortalCast {
+    CastFault fault = CastFault::None;
+    std::string detail;        // for the log
+    QString session;           // the session's object path
+    int pipewireFd = -1;       // the caller's to close
+    unsigned node = 0;
+    int x = 0, y = 0;          // the monitor's position and size, logical coordinates
+    int width = 0, height = 0;
+    std::string restoreToken;  // the token for the next run (empty: none given)
+    bool tokenRefused = false; // the token offered was refused and the user was asked again
+};
+
+// The interface's properties; NoPortal or NoScreenCast with `detail` when they cannot be read.
+CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail);
+
+// Runs the dialogue. `restoreToken` (may be empty) is offered where the interface knows tokens;
+// a Start the desktop refuses with a token is tried once more without it. `answerMs` bounds each
+// wait for a Response (the chooser's included).
+PortalCast StartPortalCast(const std::string& restoreToken, int answerMs);
+
+// Closes the portal session (a call with a timeout; failures are logged).
+void ClosePortalSession(const QString& session);
+
+// Ends every wait StartPortalCast is in as unanswered (the recorder is closing).
+void AbandonPortalWaits();
+
+}  // namespace platform::wayland

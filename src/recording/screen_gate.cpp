@@ -1,0 +1,36 @@
+#include "recording/screen_gate.h"
+
+#include "platform/wayland/screen_backend.h"
+#include "platform/wayland/screen_cast.h"
+
+namespace recording {
+
+namespace {
+
+using platform::wayland::CastFault;
+
+const char* CastFaultKey(CastFault fault) {
+    switch (fault) {
+        case CastFault::None: return nullptr;
+        case CastFault::NoPortal: return "CastNoPortal";
+        case CastFault::NoScreenCast: return "CastNoScreenCast";
+        case CastFault::Cancelled: return "CastCancelled";
+        case CastFault::Refused:
+        case CastFault::TimedOut:
+        case CastFault::NoStream: break;
+    }
+    return "CastFailed";
+}
+
+}  // namespace
+
+ScreenGate ActiveScreenGate() {
+    if (!platform::UsesScreenCastPortal()) return {};
+    ScreenGate gate;
+    gate.castEmbedsCursor = true;
+    gate.prepare = [](int frameRate) { return CastFaultKey(platform::EnsureScreenCast(frameRate)); };
+    gate.open = [](std::string* note) { return platform::OpenCastScreenSource(note); };
+    return gate;
+}
+
+}  // namespace recording

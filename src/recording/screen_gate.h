@@ -1,0 +1,27 @@
+#pragma once
+// The screen back end as the recording start sees it. On the portal back end (a Wayland
+// session) the desktop's screen cast must be open before a recording starts, the recording
+// thread reads the cast, and the cursor comes embedded in the picture.
+// Thread contract: `prepare` runs on the user-interface thread (it may wait for the desktop's
+// chooser while the windows keep working); `open` runs on the recording thread.
+#include "platform/x11/screen_source.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace recording {
+
+struct ScreenGate {
+    bool castEmbedsCursor = false;
+    // Readies the screen for a recording at `frameRate`; null when it is ready, else the MsgBox
+    // key of the message saying what failed and what to do. Null function: always ready.
+    std::function<const char*(int frameRate)> prepare;
+    // Opens the screen on the recording thread; null function: the X display.
+    std::function<std::unique_ptr<platform::ScreenSource>(std::string* note)> open;
+};
+
+// The gate of the back end this run uses.
+ScreenGate ActiveScreenGate();
+
+}  // namespace recording
