@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         }
     }
     testsupport::FlashBeepRun run =
-        testsupport::RecordFlashBeep(std::string(folder) + "/", seconds, 0, 0, videoType, soundFrom);
+        testsupport::RecordFlashBeep(std::string(folder) + "/", seconds, 0, 0, videoType, {false, "", soundFrom});
     if (microphoneModule > 0) {
         const std::string unload = "pactl set-default-source rz_null.monitor && pactl unload-module " +
                                    std::to_string(microphoneModule);

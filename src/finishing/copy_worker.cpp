@@ -8,6 +8,7 @@
 #include "finishing/saved_file_message.h"
 #include "platform/core/message_box.h"
 #include "platform/media/avi_repair.h"
+#include "platform/media/mp4_remux.h"
 
 namespace finishing {
 
@@ -71,12 +72,14 @@ void ReportCopyDone(const CopyJob& job) {
 
 void CopyThreadProc(const CopyJob& job) {
     CopyProgress progress(job.quit.get());
+    const bool mp4 = job.tempAviPath.size() > 4 && job.tempAviPath.compare(job.tempAviPath.size() - 4, 4, ".mp4") == 0;
     const bool copied =
-        job.reindex ? WriteFileBeside(job.outputPath, /*failIfExists=*/true,
-                                      [&job](const std::string& temp) {
-                                          return platform::media::WriteAviWithIndex(job.tempAviPath, temp);
+        job.reindex ? WriteFileBeside(job.outputPath, /*failIfExists=*/!job.replace,
+                                      [&job, mp4](const std::string& temp) {
+                                          return mp4 ? platform::media::WriteMp4WithIndex(job.tempAviPath, temp)
+                                                     : platform::media::WriteAviWithIndex(job.tempAviPath, temp);
                                       })
-                    : CopyFileWithProgress(job.tempAviPath, job.outputPath, /*failIfExists=*/true,
+                    : CopyFileWithProgress(job.tempAviPath, job.outputPath, /*failIfExists=*/!job.replace,
                                            [&progress](std::uint64_t total, std::uint64_t done, int reason) {
                                                return progress(total, done, reason);
                                            });
@@ -84,8 +87,11 @@ void CopyThreadProc(const CopyJob& job) {
     ShowProgress(false);
     SetProgressPos(0);
     SetProgressRange(0, 100);
-    // Saved: the temporary video goes before anything can end the process.
-    if (copied) DeleteFileQuietly(job.tempAviPath);
+    if (copied) {
+        // Saved: the temporary video goes before anything can end the process.
+        DeleteFileQuietly(job.tempAviPath);
+        if (!job.tempWavPath.empty()) DeleteFileQuietly(job.tempWavPath);
+    }
     if (job.quit && !job.quit->End()) {
         EndAfterQuit(job, copied);
         return;

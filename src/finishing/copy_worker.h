@@ -1,7 +1,8 @@
 #pragma once
-// The copy worker: copies the temporary video to the output path (refusing an existing file)
-// with the progress bar following the 64 KiB chunks, then deletes the temporary video, reports
-// the saved file and opens the result when PlayVideo is set.
+// The copy worker: copies the temporary video to the output path (refusing an existing file,
+// unless told to replace it) with the progress bar following the 64 KiB chunks, then deletes the
+// temporary video (and the sound file kept beside an MP4 encoded while recording), reports the
+// saved file and opens the result when PlayVideo is set.
 //
 // A quit confirmed while it copies (CopyQuit::Request) stops the copy at its next chunk: the
 // unfinished copy is removed, the temporary video kept for the next start, and the worker ends
@@ -45,7 +46,9 @@ struct CopyJob {
     platform::WindowHandle mainWindow = 0;
     std::string tempAviPath;
     std::string outputPath;
+    std::string tempWavPath;   // deleted with the video once it is saved; may be empty
     std::int32_t reindex = 0;  // the video has no index: the copy is given one
+    std::int32_t replace = 0;  // an existing output file is replaced
     std::int32_t autoSave = 0;
     std::int32_t playVideo = 0;
     ShellOpenFn shellOpen;  // the shell's "open" verb

@@ -7,6 +7,7 @@
 #include "platform/core/message_box.h"
 #include "platform/core/messages.h"
 #include "platform/media/avi_repair.h"
+#include "platform/media/mp4_remux.h"
 #include "recording/finished_recording.h"
 #include "recording/recording_messages.h"
 
@@ -50,18 +51,40 @@ std::string Describe(const LeftRecording& left, double seconds) {
     return text;
 }
 
+bool IsMp4(const std::string& path) { return fs::path(path).extension() == ".mp4"; }
+
+double Seconds(const LeftRecording& left) {
+    return IsMp4(left.aviPath) ? platform::media::Mp4Seconds(left.aviPath) : platform::media::VideoSeconds(left.aviPath);
+}
+
+// An MP4 encoded while recording holds its sound: it is saved from its fragments, given one
+// index on the way, and its sound file goes with it.
+recording::FinishedRecording EncodedWhileRecording(const LeftRecording& left) {
+    recording::FinishedRecording rec;
+    rec.tempAviPath = left.aviPath;
+    rec.tempWavPath = left.wavPath;
+    rec.RecordAudio = left.wavPath.empty() ? 0 : 1;
+    rec.VideoType = settings::kVideoMp4;
+    rec.IndexMissing = 1;
+    return rec;
+}
+
 void Save(platform::WindowHandle mainWindow, const settings::RecordSettings& settings, const LeftRecording& left,
           double seconds) {
     recording::FinishedRecording rec;
-    if (!platform::media::RewriteAviWithIndex(left.aviPath)) {
+    if (IsMp4(left.aviPath)) {
+        rec = EncodedWhileRecording(left);
+    } else if (!platform::media::RewriteAviWithIndex(left.aviPath)) {
         const std::string line = "Left recording could not be given an index where it lies: " + left.aviPath;
         WriteLogLine(line);
         rec.IndexMissing = 1;
     }
-    rec.tempAviPath = left.aviPath;
-    if (!left.wavPath.empty() && platform::media::CompleteWaveSizes(left.wavPath)) rec.tempWavPath = left.wavPath;
-    rec.RecordAudio = rec.tempWavPath.empty() ? 0 : 1;
-    rec.VideoType = settings.VideoType;
+    if (!IsMp4(left.aviPath)) {
+        rec.tempAviPath = left.aviPath;
+        if (!left.wavPath.empty() && platform::media::CompleteWaveSizes(left.wavPath)) rec.tempWavPath = left.wavPath;
+        rec.RecordAudio = rec.tempWavPath.empty() ? 0 : 1;
+        rec.VideoType = settings.VideoType;
+    }
     rec.AutoSave = settings.AutoSave;
     rec.RecordMode = 1;  // no area to show again around it
     rec.RecordedSeconds = static_cast<std::int32_t>(std::lround(std::max(seconds, 0.0)));
@@ -76,7 +99,7 @@ std::vector<LeftRecording> FindLeftRecordings(const std::string& folder) {
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file(ec)) continue;
-        if (IsTempName(entry.path(), ".avi")) videos.push_back(entry.path());
+        if (IsTempName(entry.path(), ".avi") || IsTempName(entry.path(), ".mp4")) videos.push_back(entry.path());
         else if (IsTempName(entry.path(), ".wav")) sounds.push_back(entry.path());
     }
     std::sort(videos.begin(), videos.end());
@@ -103,7 +126,7 @@ std::vector<LeftRecording> FindLeftRecordings(const std::string& folder) {
 
 void OfferLeftRecording(platform::WindowHandle mainWindow, const settings::RecordSettings& settings,
                         const LeftRecording& left, const std::string& heading) {
-    const double seconds = platform::media::VideoSeconds(left.aviPath);
+    const double seconds = Seconds(left);
     const std::string text = heading.empty() ? Describe(left, seconds) : heading + "\n\n" + Length(seconds);
     const int answer = platform::MessageBox(
         mainWindow, text, kApplicationName, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION,

@@ -20,8 +20,8 @@ struct LeftRecording {
     std::time_t modified = 0;
 };
 
-// "temp*.avi" files in `folder` (ending with '/'), each with the "temp*.wav" last written
-// closest to it within a few seconds, if any.
+// "temp*.avi" and "temp*.mp4" (encoded while recording) files in `folder` (ending with '/'),
+// each with the "temp*.wav" last written closest to it within a few seconds, if any.
 std::vector<LeftRecording> FindLeftRecordings(const std::string& folder);
 
 // Asks about `left`: Save (posted to the main window's finishing stage as a WM_USER_RECORDFINISH,

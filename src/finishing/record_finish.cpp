@@ -138,6 +138,10 @@ void RecordFinisher::Finish(const Recording& rec) {
         return;
     }
 
+    if (recording::IsEncodedWhileRecording(rec)) {
+        SaveEncoded(rec, path);
+        return;
+    }
     const bool converted = NeedsConverter(rec.VideoType);
     // The converter overwrites its output, so trying the place first costs nothing there; a
     // plain copy refuses an existing file and is not tried.
@@ -190,6 +194,18 @@ void RecordFinisher::OutputRefused(const Recording& rec, const std::string& fold
     OfferAnotherPlace(host_.MainWindow(), rec, folder);
 }
 
+// The MP4 made while recording goes into place as a converted file would: replacing what is
+// there, the sound file kept for safety going with the temporary video.
+void RecordFinisher::SaveEncoded(const Recording& rec, const std::string& path) {
+    if (!ProbeCreate(path)) {
+        LogFilePath(path);
+        OutputRefused(rec, FolderOf(path));
+        return;
+    }
+    StartCopy(rec, path);
+    ClosingStep(rec);
+}
+
 void RecordFinisher::StartCopy(const Recording& rec, const std::string& path) {
     ShowProgress(true);
     OutputPathStore() = path;
@@ -198,6 +214,10 @@ void RecordFinisher::StartCopy(const Recording& rec, const std::string& path) {
     copy.tempAviPath = rec.tempAviPath;
     copy.outputPath = path;
     copy.reindex = rec.IndexMissing;
+    if (recording::IsEncodedWhileRecording(rec)) {
+        copy.tempWavPath = rec.tempWavPath;
+        copy.replace = 1;
+    }
     copy.autoSave = rec.AutoSave;
     copy.playVideo = host_.Settings().PlayVideo;
     copy.shellOpen = services_.shellOpen;

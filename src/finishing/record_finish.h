@@ -1,8 +1,8 @@
 #pragma once
 // The record-finish handler: names the output of a finished recording, asks for a path with the
 // Save As dialog or uses the automatic output folder, and produces the file: an AVI joined with
-// the sound, an AVI copied by a worker when there is no sound, or any other format made by the
-// converter worker.
+// the sound, an AVI (or an MP4 encoded while recording) copied by a worker, or any other format
+// made by the converter worker.
 //
 // Each run works on its own copy of the recording's paths and job values (the FinishedRecording
 // whose ticket the finish message carries), so a new recording may start while one is being
@@ -92,6 +92,7 @@ private:
     // Decides the output path; false when the handler must return (already reported).
     bool ChooseOutputPath(const Recording& rec, std::string* path);
     void JoinWithSound(const Recording& rec, const std::string& path);
+    void SaveEncoded(const Recording& rec, const std::string& path);
     void StartCopy(const Recording& rec, const std::string& path);
     void StartConversion(const Recording& rec, const std::string& path);
     void SaveSideBySide(const Recording& rec, const std::string& path);

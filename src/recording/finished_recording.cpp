@@ -40,6 +40,11 @@ int PendingFinishes() {
     return static_cast<int>(Store().size());
 }
 
+bool IsEncodedWhileRecording(const FinishedRecording& recording) {
+    const std::string& path = recording.tempAviPath;
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0;
+}
+
 FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
                                   std::string tempWavPath) {
     FinishedRecording finished;

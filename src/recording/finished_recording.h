@@ -30,6 +30,9 @@ struct FinishedRecording {
     std::int32_t IndexMissing = 0;
 };
 
+// Its video is an MP4 encoded while recording: it is saved as it is, without the converter.
+bool IsEncodedWhileRecording(const FinishedRecording& recording);
+
 struct RecordJob;
 // What finishing needs of `job`'s recording, whose files are `tempAviPath` and `tempWavPath`.
 FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,

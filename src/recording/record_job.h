@@ -39,6 +39,7 @@ struct RecordJob {
     std::int32_t Quality = initial::DefaultOf(&initial::S::VideoQuanlity) * 100;
     std::uint32_t CodecFourCC = 0;
     std::int32_t VideoType = initial::DefaultOf(&initial::S::VideoType);
+    std::int32_t EncodeWhileRecording = initial::DefaultOf(&initial::S::EncodeWhileRecording);
     std::int32_t RecordedSeconds = 0;
     std::int32_t BitsPerPixel = 24;
     std::int32_t RecordMouse = initial::DefaultOf(&initial::S::RecordMouse);

@@ -6,6 +6,7 @@
 #include "recording/flashing_wnd.h"
 #include "recording/recording_messages.h"
 #include "recording/temp_files.h"
+#include "recording/video_sink.h"
 
 #include <cerrno>
 
@@ -17,7 +18,7 @@ namespace media = platform::media;
 
 constexpr std::uint32_t kSliceMs = 50;
 
-constexpr int kFinished = -1;
+constexpr int kFinished = kSinkOk;
 
 // WM_USER_RECORDFINISH for kFinished, carrying the ticket of this recording's own paths and job
 // values; else WM_USER_RECORDINTERRUPTED with the reason.
@@ -32,14 +33,6 @@ void PostEnd(const RecordEnvironment& env, int reason, const std::string& path) 
     const std::string sound = job.RecordAudio && env.sound ? env.sound->SoundFilePath() : std::string();
     platform::PostMessage(env.mainWindow, WM_USER_RECORDFINISH,
                           DepositFinished(FinishedFromJob(job, path, sound)), 0);
-}
-
-// A failed write is a full disk when the system says so.
-int FailureReason(int error, int otherwise) {
-    return error == ENOSPC || error == EDQUOT ? kInterruptDiskFull : otherwise;
-}
-int WriteFailure(AviApi& avi, AviFile* file, int otherwise) {
-    return FailureReason(file ? avi.FileWriteError(file) : 0, otherwise);
 }
 
 // Milliseconds after the loop's time zero at which stream position `position` falls due: the
@@ -79,17 +72,11 @@ void WaitForNextFrame(RecordJob& job, RecordClock& clock, audio::SoundCapture* s
     if (job.Paused && job.Running) SitOutPause(job, clock, sound, loopStart);
 }
 
-struct OpenVideo {
-    AviFile* file;
-    AviStream* stream;
-    AviStream* compressed;
-};
-
-// Stops the sound and closes both files. A file that could not be completed makes the recording
-// an interrupted one (a failure before keeps its own reason); returns the reason to post.
-int CloseFiles(const RecordEnvironment& env, bool soundStarted, OpenVideo video, int reason) {
+// Stops the sound and closes its file, then completes the video. A file that could not be
+// completed makes the recording an interrupted one (a failure before keeps its own reason);
+// returns the reason to post.
+int CloseFiles(const RecordEnvironment& env, bool soundStarted, VideoSink& sink, int reason) {
     RecordJob& job = *env.job;
-    AviApi& avi = *env.avi;
     job.SoundMissingMs = 0;
     job.SoundLostSources.clear();
     if (soundStarted) {
@@ -102,14 +89,8 @@ int CloseFiles(const RecordEnvironment& env, bool soundStarted, OpenVideo video,
             if (reason == kFinished) reason = kInterruptSound;
         }
     }
-    if (video.compressed) avi.StreamRelease(video.compressed);
-    if (video.stream) avi.StreamRelease(video.stream);
-    int closeError = 0;
-    if (video.file && avi.FileRelease(video.file, &closeError) != media::AVIERR_OK) {
-        WriteLogLine("AVIFileRelease Error!");
-        if (reason == kFinished) reason = FailureReason(closeError, kInterruptWrite);
-    }
-    return reason;
+    const int closed = sink.Close();
+    return reason == kFinished ? closed : reason;
 }
 
 // While sound is recorded (`sound` not null) the picture is timed by the sound device's clock, so
@@ -154,10 +135,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     RecordClock& systemClock = env.clock ? *env.clock : SystemClock();
 
     const bool frameShown = env.frameWindow && job.FlashingRect && job.RecordMode == 0;
-    AviFile* file = nullptr;
-    AviStream* stream = nullptr;
-    AviStream* compressed = nullptr;
-    AVIERR result = media::AVIERR_OK;
+    const std::shared_ptr<VideoSink> sink = env.sink ? env.sink : MakeVideoSink(job, avi);
     bool memoryFailed = false;
     bool screenLost = false;
     bool soundStarted = false;
@@ -167,54 +145,23 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     if (!first) {
         (frames.SourceLost() ? screenLost : memoryFailed) = true;
     } else {
-        const auto* header = reinterpret_cast<const media::BITMAPINFOHEADER*>(first);
         job.CodecFourCC = media::MakeFourCC('M', 'S', 'V', 'C');
         if (frameShown) {
             env.frameWindow->SetFrameArea(left, top, width, height);
             env.frameWindow->ShowFrame();
         }
-
-        media::AVISTREAMINFO info;
-        info.fccType = media::streamtypeVIDEO;
-        info.fccHandler = 0;
-        info.dwScale = 1;
-        info.dwRate = static_cast<std::uint32_t>(rate);
-        info.dwSuggestedBufferSize = header->biSizeImage;
-        info.rcFrame = {0, 0, header->biWidth, header->biHeight};
-
-        media::AVICOMPRESSOPTIONS options;
-        options.fccType = media::streamtypeVIDEO;
-        options.fccHandler = job.CodecFourCC;
-        options.dwKeyFrameEvery = static_cast<std::uint32_t>(job.KeyFrameEvery);
-        options.dwQuality = static_cast<std::uint32_t>(job.Quality);
-        options.dwBytesPerSecond = 0;
-        options.dwFlags = media::AVICOMPRESSF_KEYFRAMES | media::AVICOMPRESSF_VALID;
-
-        if ((result = avi.FileOpen(&file, path)) != media::AVIERR_OK) {
-            WriteLogLine("AVIFileOpen Error!");
-            reason = kInterruptCreate;
-        } else if ((result = avi.FileCreateStream(file, &stream, info)) != media::AVIERR_OK) {
-            WriteLogLine("AVIFileCreateStream Error!");
-        } else if ((result = avi.MakeCompressedStream(&compressed, stream, options)) !=
-                   media::AVIERR_OK) {
-            WriteLogLine("AVIMakeCompressedStream Error!");
-        } else if ((result = avi.StreamSetFormat(compressed, 0, first,
-                                                 header->biSize + header->biClrUsed * 4)) !=
-                   media::AVIERR_OK) {
-            WriteLogLine("AVIStreamSetFormat Error!");
-        }
-        if (result != media::AVIERR_OK && reason == kFinished)
-            reason = WriteFailure(avi, file, kInterruptSetup);
+        reason = sink->Open(path, first, rate);
         frames.FreeFrame(first);
     }
 
-    if (!memoryFailed && !screenLost && result == media::AVIERR_OK) {
+    if (!memoryFailed && !screenLost && reason == kFinished) {
         if (job.RecordAudio && env.sound) {
             env.sound->OpenSoundFile();
             if (!env.sound->StartAudioRecording())
                 WriteLogLine("StartAudioRecording Error, the video goes on without sound");
             soundStarted = true;  // what was opened is stopped and closed all the same
         }
+        sink->SoundStarted(soundStarted ? env.sound->SoundFilePath() : std::string());
         // Time zero of the picture is the instant sound capture started from, and the first
         // frame is grabbed right after it.
         SoundTimedClock clock(systemClock, soundStarted ? env.sound : nullptr);
@@ -239,13 +186,8 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
 
             // A grab on a position already written (also a second one on 0) is dropped.
             if (position > lastWritten || (position == 0 && !anyWritten)) {
-                const auto* header = reinterpret_cast<const media::BITMAPINFOHEADER*>(frame);
-                result = avi.StreamWrite(compressed, static_cast<long>(position), 1,
-                                         frame + header->biSize + header->biClrUsed * 4,
-                                         header->biSizeImage, 0);
-                if (result != media::AVIERR_OK) {
-                    WriteLogLine("AVIStreamWrite Error!");
-                    reason = WriteFailure(avi, file, kInterruptWrite);
+                reason = sink->Write(position, frame);
+                if (reason != kFinished) {
                     frames.FreeFrame(frame);
                     break;
                 }
@@ -263,7 +205,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     }
     if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
-    reason = CloseFiles(env, soundStarted, {file, stream, compressed}, reason);
+    reason = CloseFiles(env, soundStarted, *sink, reason);
     PostEnd(env, reason, path);
     // The last touch of the job: from here on the thread uses nothing it shares.
     job.ThreadActive = 0;
@@ -279,7 +221,8 @@ int RecordThreadProc(RecordEnvironment env) {
         env.openScreen ? env.openScreen(&note) : platform::OpenScreenSource(&note);
     if (!note.empty()) WriteLogLine(note);
 
-    if (screen && MakeTempAviPath()) {
+    if (!env.sink) env.sink = MakeVideoSink(job, *env.avi);
+    if (screen && MakeTempAviPath(env.sink->Extension())) {
         FrameCapturer capturer(*screen, env.cursor ? *env.cursor : platform::ArrowCursor(),
                                env.frameWindow);
         RecordVideo(env, capturer, TempAviPath(), env.left, env.top, env.width, env.height, rate);

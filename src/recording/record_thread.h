@@ -1,10 +1,11 @@
 #pragma once
 // The recording thread: picks the temporary video name, writes one Microsoft Video 1 stream of
-// frames placed at the stream position matching the time each was grabbed, runs sound capture
-// around the frame loop, and ends by posting WM_USER_RECORDFINISH (file complete) or
-// WM_USER_RECORDINTERRUPTED (a step of the video file failed, its close or the sound file's
-// could not complete it, a frame's memory could not be had, or the screen was lost; what was
-// written stays on disk; wParam says why, lParam is the recording's number) to the main window.
+// frames (or, for an MP4 encoded while recording, H.264 and AAC: video_sink.h) placed at the
+// stream position matching the time each was grabbed, runs sound capture around the frame loop,
+// and ends by posting WM_USER_RECORDFINISH (file complete) or WM_USER_RECORDINTERRUPTED (a step
+// of the video file failed, its close or the sound file's could not complete it, a frame's memory
+// could not be had, or the screen was lost; what was written stays on disk; wParam says why,
+// lParam is the recording's number) to the main window.
 // Frames are grabbed when their stream position falls due: the loop sleeps until then, not a
 // whole period.
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
@@ -22,6 +23,7 @@
 #include "recording/frame_capture.h"
 #include "recording/record_clock.h"
 #include "recording/record_job.h"
+#include "recording/video_sink.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@ struct RecordEnvironment {
     CFlashingWnd* frameWindow = nullptr;  // null: no frame to show
     audio::SoundCapture* sound = nullptr;  // null: no sound capture
     AviApi* avi = nullptr;                 // the AVI calls (normally RealAviApi())
+    std::shared_ptr<VideoSink> sink;       // null: chosen from the job (MakeVideoSink)
     RecordClock* clock = nullptr;          // null: the system clock
     // Opens the screen on the calling (recording) thread; null: the X display.
     std::function<std::unique_ptr<platform::ScreenSource>(std::string* note)> openScreen;

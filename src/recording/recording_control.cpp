@@ -174,6 +174,7 @@ void RecordingControl::OnStart() {
     job_.ClickHighMouse = settings.ClickHighMouse;
     job_.Quality = settings.VideoQuanlity * 100;
     job_.VideoType = settings.VideoType;
+    job_.EncodeWhileRecording = settings.EncodeWhileRecording;
     job_.HighLightSize = settings.HighLightSize;
     // A frame rate out of range (only from a hand-edited Config.ini) is brought into it.
     job_.FrameRate = ClampFrameRate(settings.FrameRate);

@@ -19,9 +19,9 @@ void SetTempAviPath(const std::string& path) {
     tempAviPath = path;
 }
 
-bool MakeTempAviPath() {
+bool MakeTempAviPath(const char* extension) {
     std::string path;
-    bool found = MakeTempPath(GetTempFolder(), ".avi", path);
+    bool found = MakeTempPath(GetTempFolder(), extension, path);
     SetTempAviPath(path);
     return found;
 }

@@ -15,7 +15,8 @@ using platform::MakeTempPath;
 std::string TempAviPath();
 void SetTempAviPath(const std::string& path);
 
-// Sets TempAviPath to a free ".avi" name in GetTempFolder(); false when none could be found.
-bool MakeTempAviPath();
+// Sets TempAviPath to a free name ending in `extension` (".avi", or ".mp4" for a video encoded
+// while recording) in GetTempFolder(); false when none could be found.
+bool MakeTempAviPath(const char* extension = ".avi");
 
 }  // namespace recording

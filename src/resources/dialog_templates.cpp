@@ -78,6 +78,7 @@ const DialogTemplate kVideoPage{
         {video_page::IDC_GROUP_VIDEO, K::GroupBox, "Video Setting", 0, 0, 351, 78},
         {video_page::IDC_FORMAT_LABEL, K::Static, "Video Format:", 12, 15, 52, 8},
         {video_page::IDC_FORMAT_LIST, K::DropList, "", 66, 13, 150, 100},
+        {video_page::IDC_ENCODE_LIVE, K::CheckBox, "Encode while recording", 226, 15, 120, 10},
         {video_page::IDC_QUALITY_LABEL, K::Static, "Quality:", 12, 35, 52, 8},
         {video_page::IDC_QUALITY_TRACKBAR, K::Trackbar, "", 62, 32, 120, 15},
         {video_page::IDC_QUALITY_NUMBER, K::Static, "Quality", 186, 35, 30, 8},

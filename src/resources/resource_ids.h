@@ -87,6 +87,7 @@ constexpr int IDC_RECORD_MOUSE = 1023;
 constexpr int IDC_HIGHLIGHT_MOUSE = 1020;
 constexpr int IDC_CLICK_HIGHLIGHT = 1021;
 constexpr int IDC_SETTING = 1027;
+constexpr int IDC_ENCODE_LIVE = 1091;
 }  // namespace video_page
 
 // The Audio page (IDD_AUDIO_PAGE).

@@ -39,6 +39,8 @@ struct RecordSettings {
     std::int32_t VideoQuanlity, HighLightSize, RecordMouse, FrameRate, HighLightMouse;
     std::int32_t HighLightMouseCOLOR, ClickHighMouse, ClickHighMouseLeftCOLOR,
         ClickHighMouseRightCOLOR, VideoType;
+    // An MP4 is encoded while recording (ready at Stop) rather than converted afterwards.
+    std::int32_t EncodeWhileRecording;
     // [Audio Settings]; the compressed format fields live in the audio code's format record.
     std::int32_t RecordAudio, WaveInSelected, Audio_bits_per_sample, Audio_num_channels,
         Audio_samples_per_seconds;

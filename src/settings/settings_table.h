@@ -63,6 +63,7 @@ inline constexpr IntSetting kIntSettings[] = {
     {kVideoSection, "ClickHighMouseLeftCOLOR", Int, &S::ClickHighMouseLeftCOLOR, 0},
     {kVideoSection, "ClickHighMouseRightCOLOR", Int, &S::ClickHighMouseRightCOLOR, 0},
     {kVideoSection, "VideoType", Int, &S::VideoType, kVideoAvi},
+    {kVideoSection, "EncodeWhileRecording", Flag, &S::EncodeWhileRecording, 1},
     {kAudioSection, "RecordAudio", Flag, &S::RecordAudio, 0},
     {kAudioSection, "WaveInSelected", Int, &S::WaveInSelected, 64},
     {kAudioSection, "Audio_bits_per_sample", Int, &S::Audio_bits_per_sample, 16},

@@ -31,7 +31,8 @@ struct Caption {
 constexpr Caption kCaptions[] = {
     {IDC_GROUP_VIDEO, "GroupVideo"},       {IDC_GROUP_MOUSE, "GroupMouse"},     {IDC_FORMAT_LABEL, "VideoType"},
     {IDC_QUALITY_LABEL, "VideoQuality"},     {IDC_FPS_LABEL, "FPS"},            {IDC_RECORD_MOUSE, "CheckRecordMouse"},
-    {IDC_HIGHLIGHT_MOUSE, "CheckHighLight"},   {IDC_CLICK_HIGHLIGHT, "CheckClickLight"}, {IDC_SETTING, "BtnSetting"}};
+    {IDC_HIGHLIGHT_MOUSE, "CheckHighLight"},   {IDC_CLICK_HIGHLIGHT, "CheckClickLight"}, {IDC_SETTING, "BtnSetting"},
+    {IDC_ENCODE_LIVE, "CheckEncodeLive"}};
 
 }  // namespace
 
@@ -57,6 +58,8 @@ CVideoDlg::CVideoDlg(settings::RecordSettings& settings, QWidget* mainWindow, QW
         connect(b, &QAbstractButton::clicked, this, [this, b] { settings_.HighLightMouse = b->isChecked(); });
     if (QAbstractButton* b = CheckBox(IDC_CLICK_HIGHLIGHT))
         connect(b, &QAbstractButton::clicked, this, [this, b] { settings_.ClickHighMouse = b->isChecked(); });
+    if (QAbstractButton* b = CheckBox(IDC_ENCODE_LIVE))
+        connect(b, &QAbstractButton::clicked, this, &CVideoDlg::OnEncodeLive);
     if (auto* setting = qobject_cast<QAbstractButton*>(Control(IDC_SETTING)))
         connect(setting, &QAbstractButton::clicked, this, &CVideoDlg::OnSetting);
 }
@@ -88,6 +91,8 @@ void CVideoDlg::OnInitDialog() {
     }
     if (FormatPosition(settings_.VideoType) >= 0) SetTip(settings_.VideoType);
 
+    ShowEncodeLive();
+
     // Frame rates; another value leaves the list without selection.
     if (frameRates_) {
         const QSignalBlocker quiet(frameRates_);
@@ -118,8 +123,22 @@ void CVideoDlg::OnInitDialog() {
 void CVideoDlg::SetTip(std::int32_t videoType) {
     const int position = FormatPosition(videoType);
     if (position < 0) return;
+    const bool live = videoType == settings::kVideoMp4 && settings_.EncodeWhileRecording;
     platform::SetDlgItemText(this, IDC_TIP,
-                             GetText("Video", kVideoFormats[static_cast<std::size_t>(position)].tipsKey));
+                             GetText("Video", live ? "MP4LIVETIPS" : kVideoFormats[static_cast<std::size_t>(position)].tipsKey));
+}
+
+// The option belongs to MP4 only.
+void CVideoDlg::ShowEncodeLive() {
+    QAbstractButton* box = CheckBox(IDC_ENCODE_LIVE);
+    if (!box) return;
+    box->setChecked(settings_.EncodeWhileRecording != 0);
+    box->setEnabled(settings_.VideoType == settings::kVideoMp4);
+}
+
+void CVideoDlg::OnEncodeLive() {
+    if (QAbstractButton* box = CheckBox(IDC_ENCODE_LIVE)) settings_.EncodeWhileRecording = box->isChecked() ? 1 : 0;
+    SetTip(settings_.VideoType);
 }
 
 void CVideoDlg::EnableMouseOptions(bool on) {
@@ -138,6 +157,7 @@ void CVideoDlg::OnFormatChanged(int position) {
     if (VideoTypeLineText(settings_.VideoType, line))
         platform::SetDlgItemText(mainWindow_, resources::main_window::IDC_TYPE_LINE, line.c_str());
     SetTip(settings_.VideoType);
+    ShowEncodeLive();
 }
 
 void CVideoDlg::OnFrameRateChanged(int position) {

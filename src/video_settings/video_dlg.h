@@ -1,6 +1,7 @@
 #pragma once
 // CVideoDlg: the Video page (template 130). Each control writes its setting the moment it
-// changes: the output format, the quality, the frame rate and the cursor options; Setting runs
+// changes: the output format (and for MP4 whether it is encoded while recording), the quality,
+// the frame rate and the cursor options; Setting runs
 // the cursor highlight dialog. It keeps the main window's type and cursor lines up to date.
 // Thread contract: user-interface thread only.
 #include "settings/record_settings.h"
@@ -35,10 +36,12 @@ public:
     void OnQuality(int position);
     void OnRecordMouse();
     void OnSetting();
+    void OnEncodeLive();
 
 private:
     void OnInitDialog();
     void EnableMouseOptions(bool on);
+    void ShowEncodeLive();
     void SetTip(std::int32_t videoType);
     QAbstractButton* CheckBox(int id) const;
 

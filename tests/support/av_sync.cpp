@@ -85,9 +85,10 @@ bool WaitFor(Done done, double seconds) {
 }
 
 // Per decoded frame: its time and mean brightness, from ffmpeg's showinfo filter.
-void ReadFlashes(const std::string& path, AvEvents* events) {
+void ReadFlashes(const std::string& path, const std::string& crop, AvEvents* events) {
+    const std::string filter = (crop.empty() ? std::string() : "crop=" + crop + ",") + "format=gray,showinfo";
     std::istringstream lines(Output("ffmpeg -nostdin -hide_banner -i " + Quoted(path) +
-                                   " -map 0:v -fps_mode passthrough -vf format=gray,showinfo -f null - 2>&1"));
+                                   " -map 0:v -fps_mode passthrough -vf " + filter + " -f null - 2>&1"));
     bool bright = false;
     double previous = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -132,9 +133,9 @@ void ReadBeeps(const std::string& path, AvEvents* events) {
 
 }  // namespace
 
-AvEvents MeasureFlashesAndBeeps(const std::string& path) {
+AvEvents MeasureFlashesAndBeeps(const std::string& path, const std::string& crop) {
     AvEvents events;
-    ReadFlashes(path, &events);
+    ReadFlashes(path, crop, &events);
     ReadBeeps(path, &events);
     return events;
 }
@@ -171,7 +172,7 @@ AvFit Fit(const std::vector<AvPair>& pairs) {
 }
 
 FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double pauseAfter, double pauseSeconds,
-                             std::int32_t videoType, std::int32_t soundFrom) {
+                             std::int32_t videoType, const FlashBeepSetup& setup) {
     namespace fs = std::filesystem;
     FlashBeepRun run;
     const fs::path program = fs::path(folder) / "program", saved = fs::path(folder) / "saved";
@@ -182,12 +183,13 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
     fs::create_directories(saved);  // an automatic folder that does not exist is replaced
     const int x = 200, y = 200, width = 160, height = 120;
     std::ofstream(program / "Config.ini")
-        << "[Area Settings]\nRecordMode=0\nRecordLeft=" << x << "\nRecordTop=" << y << "\nRecordRight=" << width
+        << "[Area Settings]\nRecordMode=" << (setup.fullScreen ? 1 : 0) << "\nRecordLeft=" << x << "\nRecordTop=" << y << "\nRecordRight=" << width
         << "\nRecordBottom=" << height << "\nFlashingRect=0\n"
         << "[Video Settings]\nFrameRate=30\nRecordMouse=0\nHighLightMouse=0\nVideoType=" << videoType << "\n"
+        << setup.videoSettings
         << "[Audio Settings]\nRecordAudio=1\nAudio_bits_per_sample=16\nAudio_num_channels=1\n"
            "Audio_samples_per_seconds=22050\nSoundFrom="
-        << soundFrom << "\n"
+        << setup.soundFrom << "\n"
         << "[Output Settings]\nAutoSave=1\nAutoSaveDir=" << saved.string() << "\n"
         << "[Global Options]\nStartMinimize=0\nPlayVideo=0\nTrayIcon=0\n";
 
@@ -227,6 +229,7 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         }
         SleepUntilUs(recording + static_cast<std::int64_t>((seconds + pauseSeconds) * 1e6));
         Key("F10");
+        const std::int64_t stopped = MonotonicUs();
         // The join and the converter write under temporary names and rename the finished file.
         const std::string extension = finishing::FormatExtension(videoType);
         WaitFor(
@@ -236,6 +239,7 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
                 return !run.output.empty();
             },
             120 + seconds);
+        if (!run.output.empty()) run.savedAfterStop = (MonotonicUs() - stopped) / 1e6;
     }
     End(recorder);
     End(stimulus);

@@ -19,8 +19,9 @@ struct AvEvents {
     double soundSeconds = 0;
 };
 
-// Empty lists when the file cannot be decoded.
-AvEvents MeasureFlashesAndBeeps(const std::string& path);
+// Empty lists when the file cannot be decoded. `crop` ("w:h:x:y") limits the flashes looked for
+// to that part of the picture (the window's place in a full-screen recording).
+AvEvents MeasureFlashesAndBeeps(const std::string& path, const std::string& crop = {});
 
 struct AvPair {
     double flash, beep;
@@ -49,11 +50,20 @@ struct FlashBeepRun {
     std::vector<int> lateFlashes;  // numbers of the flashes the stimulus drew over 10 ms late
     double startAfterFirstFlash = 0, pauseAfter = 0, pauseSeconds = 0;  // seconds
     std::string log;               // the recorder's log
+    double savedAfterStop = -1;    // seconds from the stop key to the saved file in place
 };
+// How the recorder is set up beyond the format: the whole screen instead of the window's area,
+// and more [Video Settings] lines ("Key=value\n"). The window lies at kFlashCrop.
+inline constexpr const char* kFlashCrop = "160:120:200:200";
 // `soundFrom`: the Audio page's "Sound from" (SoundFrom in Config.ini).
+struct FlashBeepSetup {
+    bool fullScreen = false;
+    std::string videoSettings;
+    std::int32_t soundFrom = settings::kSoundFromMicrophone;
+};
 FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double pauseAfter = 0,
                              double pauseSeconds = 0, std::int32_t videoType = settings::kVideoAvi,
-                             std::int32_t soundFrom = settings::kSoundFromMicrophone);
+                             const FlashBeepSetup& setup = {});
 
 // Pairs whose flash the stimulus drew late (by the run's list) are left out, as the delay is not
 // the recorder's.

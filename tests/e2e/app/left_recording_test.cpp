@@ -1,5 +1,6 @@
 // The real recorder killed in the middle of a recording with sound, then started again: the
-// recording is offered with its time and length, and Save gives a file with its video and sound.
+// recording is offered with its time and length, and Save gives a file with its video and sound;
+// as an AVI, and as an MP4 encoded while recording (saved from its fragments).
 #include "../../unit/media/media_test_util.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "e2e/app/box_text.h"
@@ -48,10 +49,20 @@ protected:
         testsupport::CopyProgramFolder(dir_.Path());
         fs::create_directories(dir_.File("out"));
         fs::create_directories(dir_.File("tmp"));
+    }
+    void WriteConfig(const std::string& more) {
         testsupport::WriteFile(dir_.File("Config.ini"),
                                "[Audio Settings]\nRecordAudio=1\n[Output Settings]\nAutoSave=1\nAutoSaveDir=" +
-                                   dir_.File("out") + "\n[Global Options]\nPlayVideo=0\nStartMinimize=0\n");
+                                   dir_.File("out") + "\n[Global Options]\nPlayVideo=0\nStartMinimize=0\n" + more);
     }
+    struct Case {
+        const char* name;
+        const char* config;
+        int killAfter;     // seconds of recording
+        double atLeast;    // seconds of picture and sound saved
+        const char* codec;
+    };
+    void KillOfferAndSave(const Case& c);
     void TearDown() override {
         for (QProcess* p : {&recorder_, &tone_})
             if (p->state() != QProcess::NotRunning) {
@@ -85,6 +96,28 @@ protected:
 };
 
 TEST_F(LeftRecordingEndToEnd, KilledRecordingIsOfferedAndSavedWithItsSound) {
+    const Case cases[] = {
+        {"AVI", "", 12, 10.0, "msvideo1"},
+        {"MP4 encoded while recording", "[Video Settings]\nVideoType=102\nEncodeWhileRecording=1\n", 20, 18.0, "h264"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KillOfferAndSave(c);
+        fs::remove_all(dir_.File("out"));
+        fs::create_directories(dir_.File("out"));
+        if (recorder_.state() != QProcess::NotRunning) {
+            recorder_.kill();
+            recorder_.waitForFinished();
+        }
+        if (tone_.state() != QProcess::NotRunning) {
+            tone_.kill();
+            tone_.waitForFinished();
+        }
+    }
+}
+
+void LeftRecordingEndToEnd::KillOfferAndSave(const Case& c) {
+    WriteConfig(c.config);
     StartRecorder();
     const std::string toneFile = dir_.File("tone.wav");
     testsupport::Run("sox", {"-n", "-r", "22050", "-c", "1", toneFile, "synth", "60", "sine", "1000"});
@@ -92,8 +125,8 @@ TEST_F(LeftRecordingEndToEnd, KilledRecordingIsOfferedAndSavedWithItsSound) {
     Key("F8");
     ASSERT_TRUE(WaitUntil([&] { return Files(dir_.File("tmp")).size() == 2; }, std::chrono::seconds(10)))
         << "recording with sound";
-    QTest::qWait(12000);
-    recorder_.kill();  // SIGKILL, 12 s into the recording
+    QTest::qWait(c.killAfter * 1000);
+    recorder_.kill();  // SIGKILL, in the middle of the recording
     ASSERT_TRUE(recorder_.waitForFinished(10000));
 
     StartRecorder();
@@ -103,7 +136,7 @@ TEST_F(LeftRecordingEndToEnd, KilledRecordingIsOfferedAndSavedWithItsSound) {
     ASSERT_TRUE(std::regex_search(offer, length, std::regex(std::string(GetText("MsgBox", "LeftRecordingLength")) +
                                                             "(\\d+) s")))
         << offer;
-    EXPECT_GE(std::stoi(length[1]), 10);
+    EXPECT_GE(std::stoi(length[1]), static_cast<int>(c.atLeast));
     for (const char* button : {"Save", "Delete", "Later"})
         EXPECT_NE(offer.find(button), std::string::npos) << offer;
 
@@ -111,10 +144,11 @@ TEST_F(LeftRecordingEndToEnd, KilledRecordingIsOfferedAndSavedWithItsSound) {
     EXPECT_NE(saved.find(GetText("MsgBox", "AutoSaveFile")), std::string::npos) << saved;
     const std::vector<fs::path> out = Files(dir_.File("out"));
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(mediatest::Probe(out[0].string(), "codec_name", "v:0"), "msvideo1");
+    EXPECT_EQ(mediatest::Probe(out[0].string(), "codec_name", "v:0"), c.codec);
     const double video = DecodedSeconds(out[0].string(), "v"), sound = DecodedSeconds(out[0].string(), "a");
-    EXPECT_GE(video, 10.0);
-    EXPECT_GE(sound, 10.0);
+    std::printf("%s: %.2f s of picture, %.2f s of sound saved\n", c.name, video, sound);
+    EXPECT_GE(video, c.atLeast);
+    EXPECT_GE(sound, c.atLeast);
     EXPECT_NEAR(sound, video, 1.0);
     // The tone is in what was recovered, up to its last seconds.
     const std::string level = mediatest::Shell("ffmpeg -nostdin -v error -sseof -3 -i '" + out[0].string() +

@@ -48,9 +48,9 @@ private:
 // Each format's recording at 30 fps with a pause in the middle, the pause falling half way
 // between flashes: offsets within ±30 ms on average and ±60 ms each, before the pause and after
 // it; the sound is not silent in its first 200 ms. Formats other than AVI go through the
-// converter, whose encoders delay the sound (priming) and the picture (reordered frames). With
-// "Microphone and computer sound" the beeps come from the computer's sound, mixed with a silent
-// microphone whose clock is the sound's.
+// converter, whose encoders delay the sound (priming) and the picture (reordered frames), or are
+// encoded while recording. With "Microphone and computer sound" the beeps come from the
+// computer's sound, mixed with a silent microphone whose clock is the sound's.
 TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
     if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
@@ -60,11 +60,13 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
         int seconds;
         double pauseAfter, pauseSeconds;
         std::size_t minPairs;  // in each half
+        const char* videoSettings;
         std::int32_t soundFrom = settings::kSoundFromMicrophone;
     } formats[] = {
-        {"AVI", settings::kVideoAvi, 30, 13, 3, 4},
-        {"MP4", settings::kVideoMp4, 12, 6, 2, 3},
-        {"AVI, microphone and computer sound", settings::kVideoAvi, 30, 13, 3, 4, settings::kSoundFromBoth},
+        {"AVI", settings::kVideoAvi, 30, 13, 3, 4, ""},
+        {"MP4 converted", settings::kVideoMp4, 12, 6, 2, 3, "EncodeWhileRecording=0\n"},
+        {"MP4 encoded while recording", settings::kVideoMp4, 12, 6, 2, 3, "EncodeWhileRecording=1\n"},
+        {"AVI, microphone and computer sound", settings::kVideoAvi, 30, 13, 3, 4, "", settings::kSoundFromBoth},
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);
@@ -74,8 +76,9 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
             microphone = std::make_unique<SilentMicrophone>();
             ASSERT_TRUE(microphone->Loaded());
         }
-        testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(
-            dir.Path(), format.seconds, format.pauseAfter, format.pauseSeconds, format.videoType, format.soundFrom);
+        testsupport::FlashBeepRun run =
+            testsupport::RecordFlashBeep(dir.Path(), format.seconds, format.pauseAfter, format.pauseSeconds,
+                                         format.videoType, {false, format.videoSettings, format.soundFrom});
         ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
 
         testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output);

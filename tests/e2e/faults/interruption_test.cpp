@@ -91,5 +91,34 @@ TEST_F(SmallTemporaryFolder, AFullDiskIsNamedTheRecordingSavedOnTheSpotAndTheNex
     for (const std::string& avi : avis) EXPECT_GT(StreamSeconds(avi, "v:0"), 0.5) << avi;
 }
 
+// The same while an MP4 is encoded while recording: the full disk is named, the fragments written
+// before it are offered and saved as an MP4.
+TEST_F(SmallTemporaryFolder, AFullDiskWhileEncodingMp4KeepsItsFragmentsAndSavesThem) {
+    testsupport::TempDir out;
+    WriteConfig("[Area Settings]\nRecordMode=1\n[Audio Settings]\nRecordAudio=0\n"
+                "[Video Settings]\nVideoType=102\nEncodeWhileRecording=1\n"
+                "[Output Settings]\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
+    ASSERT_NO_FATAL_FAILURE(Start(folder_));
+    Key("F8");
+    ASSERT_TRUE(WaitForLog("Start Record")) << Log();
+    // A few fragments in, the rest of the folder is taken (an H.264 desktop fills little).
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    testsupport::Shell("dd if=/dev/zero of=" + folder_ + "/filler bs=4k 2>/dev/null");
+    ASSERT_TRUE(WaitForLog("Recording interrupted: InterruptedDiskFull", 60)) << Log();
+    const std::string video = PrivateTemp() + "temp.mp4";
+    EXPECT_GT(MediaSeconds(video), 2.0) << "the fragments written before";
+    EXPECT_NE(Log().find("kept " + video), std::string::npos) << Log();
+    const std::string offer = e2eapp::AnswerBox(kBox, GetText("MsgBox", "InterruptedDiskFull"), "Return");
+    EXPECT_NE(offer.find(video), std::string::npos) << offer;
+    const std::string saved = e2eapp::AnswerBox(kBox, GetText("MsgBox", "SaveSuccess"), "Return");
+    EXPECT_NE(saved.find(GetText("MsgBox", "AutoSaveFile")), std::string::npos) << saved << Log();
+    std::vector<std::string> mp4s;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
+        if (entry.path().extension() == ".mp4") mp4s.push_back(entry.path());
+    ASSERT_EQ(mp4s.size(), 1u) << Log();
+    EXPECT_GT(StreamSeconds(mp4s[0], "v:0"), 0.5) << mp4s[0];
+    EXPECT_FALSE(std::filesystem::exists(video)) << "the saved recording is still offered";
+}
+
 }  // namespace
 }  // namespace faults

@@ -455,6 +455,33 @@ TEST_F(RecordFinishTest, CopyWorkerSavesVideoWithoutSoundAndRefusesAnExistingFil
     ASSERT_TRUE(testsupport::WaitUntil([] { return !CProgessDlg::Instance()->isVisible(); }));
 }
 
+// An MP4 encoded while recording is saved as it is, with sound or without: no converter, an
+// existing file replaced as the converter would, the temporary video and sound file both gone.
+TEST_F(RecordFinishTest, Mp4EncodedWhileRecordingIsCopiedIntoPlaceWithoutTheConverter) {
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        host_.tempAvi = dir_.File("temp.mp4");
+        testsupport::WriteFile(host_.tempAvi, "fragmented mp4 stand-in");
+        host_.job.RecordAudio = sound ? 1 : 0;
+        if (sound) WriteWave(host_.tempWav);
+        host_.job.VideoType = settings::kVideoMp4;
+        chosen_ = dir_.File("clip.mp4");
+        testsupport::WriteFile(chosen_, "an older file");
+        RecordFinisher finisher(host_, services_);
+        testsupport::MessageBoxRecorder boxes;
+        LogMark log;
+        finisher.OnRecordFinish(0, 0);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.Since().find("Copy Complete!") != std::string::npos; }));
+        EXPECT_EQ(testsupport::ReadFile(chosen_), "fragmented mp4 stand-in");
+        EXPECT_FALSE(Exists(host_.tempAvi));
+        EXPECT_FALSE(Exists(host_.tempWav));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.Boxes().size() == 1u; }));
+        EXPECT_EQ(boxes.Boxes()[0].text, std::string(GetText("MsgBox", "SaveFile")) + chosen_ + GetText("MsgBox", "SaveSuccess"));
+        EXPECT_EQ(Opened().back(), chosen_);
+        ASSERT_TRUE(testsupport::WaitUntil([] { return !CProgessDlg::Instance()->isVisible(); }));
+    }
+}
+
 TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     struct FailingSave : PlatformMergeApi {
         AVIERR SaveV(const std::string&, const AviSaveCallback&, int, AviStream* const*,

@@ -45,7 +45,6 @@ public:
     AVIERR closeResult = 0;
     int closeError = 0;
     AviApi& real = RealAviApi();
-    std::uint32_t VideoForWindowsVersion() override { return real.VideoForWindowsVersion(); }
     AVIERR FileOpen(AviFile** f, const std::string& p) override { return Note(real.FileOpen(f, p)); }
     AVIERR FileCreateStream(AviFile* f, AviStream** s, const platform::media::AVISTREAMINFO& i) override {
         return Note(real.FileCreateStream(f, s, i));

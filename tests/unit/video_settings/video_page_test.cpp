@@ -41,7 +41,7 @@ TEST_F(VideoPageTest, EachListPositionStoresItsFormatCodeAndUpdatesTypeLineAndTi
     } cases[] = {
         {0, 100, "AVI - Audio Video Interleaved", "AVIFILETIPS"},
         {1, 104, "WMV - Windows Media Video", "OTHERFILETIPS"},
-        {2, 102, "MP4 - MPEG-4 Video", "OTHERFILETIPS"},
+        {2, 102, "MP4 - MPEG-4 Video", "MP4LIVETIPS"},  // encoded while recording by default
         {3, 103, "MPEG-1 Movie", "OTHERFILETIPS"},
         {4, 105, "MPEG-2 Movie", "OTHERFILETIPS"},
         {5, 101, "FLV - Flash Video Format", "OTHERFILETIPS"},
@@ -58,6 +58,32 @@ TEST_F(VideoPageTest, EachListPositionStoresItsFormatCodeAndUpdatesTypeLineAndTi
     }
     page_->OnFormatChanged(7);  // outside the list: nothing changes
     EXPECT_EQ(settings_.VideoType, 100);
+}
+
+// "Encode while recording" belongs to MP4: usable only there, stored as it is clicked, and the
+// tip tells what it costs when on and that the file is converted when off.
+TEST_F(VideoPageTest, EncodeWhileRecordingIsAnMp4OptionWithItsOwnTip) {
+    settings_.EncodeWhileRecording = 1;
+    settings_.VideoType = 100;
+    Make();
+    QAbstractButton* box = Box(IDC_ENCODE_LIVE);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    page_->OnFormatChanged(2);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(Text(IDC_TIP), GetText("Video", "MP4LIVETIPS"));
+    box->click();
+    EXPECT_EQ(settings_.EncodeWhileRecording, 0);
+    EXPECT_EQ(Text(IDC_TIP), GetText("Video", "OTHERFILETIPS"));
+    page_->OnFormatChanged(1);  // WMV: converted whatever the option says
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(Text(IDC_TIP), GetText("Video", "OTHERFILETIPS"));
+    box->setEnabled(true);
+    page_->OnFormatChanged(2);
+    box->click();
+    EXPECT_EQ(settings_.EncodeWhileRecording, 1);
+    EXPECT_EQ(Text(IDC_TIP), GetText("Video", "MP4LIVETIPS"));
 }
 
 TEST_F(VideoPageTest, StoredCodeOpensOnItsPositionAndAnUnknownCodeOnNoneWithTheTemplateTip) {

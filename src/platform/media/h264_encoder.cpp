@@ -1,0 +1,196 @@
+// H.264 encoders through libavcodec for the live MP4 writer: VA-API where a render node works,
+// else libx264 at constant quality.
+#include "platform/media/live_mp4_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace platform::media {
+
+namespace {
+
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct BufferDeleter {
+    void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
+};
+
+class LavcH264Encoder final : public VideoEncoder {
+public:
+    bool Encode(const FrameRows& frame, std::int64_t position, const PacketSink& out) override {
+        if (!Convert(frame)) return false;
+        AVFrame* picture = yuv_.get();
+        if (hwFrames_) {
+            std::unique_ptr<AVFrame, FrameDeleter> surface(av_frame_alloc());
+            if (!surface || av_hwframe_get_buffer(hwFrames_.get(), surface.get(), 0) < 0 ||
+                av_hwframe_transfer_data(surface.get(), yuv_.get(), 0) < 0)
+                return false;
+            surface->pts = position;
+            return Send(surface.get(), out);
+        }
+        picture->pts = position;
+        return Send(picture, out);
+    }
+    bool Flush(const PacketSink& out) override { return Send(nullptr, out); }
+    bool Describe(void* parameters) const override {
+        return avcodec_parameters_from_context(static_cast<AVCodecParameters*>(parameters), codec_.get()) >= 0;
+    }
+
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
+    std::unique_ptr<AVFrame, FrameDeleter> yuv_;
+    std::unique_ptr<AVPacket, PacketDeleter> packet_{av_packet_alloc()};
+    std::unique_ptr<SwsContext, SwsDeleter> sws_;
+    std::unique_ptr<AVBufferRef, BufferDeleter> hwDevice_, hwFrames_;
+    int srcBits_ = 0;
+
+private:
+    // Bottom-up B,G,R rows to the encoder's planes; an odd last column or row is left out.
+    bool Convert(const FrameRows& frame) {
+        if (frame.width < codec_->width || frame.height < codec_->height) return false;
+        if (!sws_ || srcBits_ != frame.bitsPerPixel) {
+            const AVPixelFormat source = frame.bitsPerPixel == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
+            sws_.reset(sws_getContext(codec_->width, codec_->height, source, codec_->width, codec_->height,
+                                      static_cast<AVPixelFormat>(yuv_->format), SWS_POINT, nullptr, nullptr,
+                                      nullptr));
+            srcBits_ = frame.bitsPerPixel;
+            if (!sws_) return false;
+        }
+        if (av_frame_make_writable(yuv_.get()) < 0) return false;
+        const std::uint8_t* top = frame.data + static_cast<std::ptrdiff_t>(frame.height - 1) * frame.stride;
+        const std::uint8_t* planes[1] = {top};
+        const int strides[1] = {-frame.stride};
+        return sws_scale(sws_.get(), planes, strides, 0, codec_->height, yuv_->data, yuv_->linesize) ==
+               codec_->height;
+    }
+
+    bool Send(AVFrame* picture, const PacketSink& out) {
+        if (avcodec_send_frame(codec_.get(), picture) < 0) return false;
+        for (;;) {
+            const int got = avcodec_receive_packet(codec_.get(), packet_.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+            if (got < 0) return false;
+            const bool written = out(packet_.get());
+            av_packet_unref(packet_.get());
+            if (!written) return false;
+        }
+    }
+};
+
+std::unique_ptr<LavcH264Encoder> NewContext(const char* name, int width, int height, int frameRate,
+                                            bool globalHeader) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) return nullptr;
+    auto encoder = std::make_unique<LavcH264Encoder>();
+    encoder->codec_.reset(avcodec_alloc_context3(codec));
+    encoder->yuv_.reset(av_frame_alloc());
+    if (!encoder->codec_ || !encoder->yuv_ || !encoder->packet_) return nullptr;
+    AVCodecContext* c = encoder->codec_.get();
+    c->width = width & ~1;
+    c->height = height & ~1;
+    c->time_base = AVRational{1, frameRate};
+    c->framerate = AVRational{frameRate, 1};
+    c->gop_size = 2 * frameRate;  // a key frame, and so a fragment, every 2 s of frames
+    c->max_b_frames = 0;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return encoder;
+}
+
+bool AllocPicture(LavcH264Encoder& encoder, AVPixelFormat format) {
+    AVFrame* f = encoder.yuv_.get();
+    f->format = format;
+    f->width = encoder.codec_->width;
+    f->height = encoder.codec_->height;
+    return av_frame_get_buffer(f, 0) >= 0;
+}
+
+std::unique_ptr<VideoEncoder> OpenVaapi(int width, int height, int frameRate, int quality, bool globalHeader,
+                                        std::string* note) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string node = entry.path().string();
+        if (entry.path().filename().string().rfind("renderD", 0) != 0) continue;
+        auto encoder = NewContext("h264_vaapi", width, height, frameRate, globalHeader);
+        if (!encoder) break;
+        AVBufferRef* device = nullptr;
+        if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, node.c_str(), nullptr, 0) < 0) continue;
+        encoder->hwDevice_.reset(device);
+        AVBufferRef* frames = av_hwframe_ctx_alloc(device);
+        if (!frames) continue;
+        auto* ctx = reinterpret_cast<AVHWFramesContext*>(frames->data);
+        ctx->format = AV_PIX_FMT_VAAPI;
+        ctx->sw_format = AV_PIX_FMT_NV12;
+        ctx->width = encoder->codec_->width;
+        ctx->height = encoder->codec_->height;
+        ctx->initial_pool_size = 4;
+        encoder->hwFrames_.reset(frames);
+        if (av_hwframe_ctx_init(frames) < 0) continue;
+        AVCodecContext* c = encoder->codec_.get();
+        c->pix_fmt = AV_PIX_FMT_VAAPI;
+        c->hw_frames_ctx = av_buffer_ref(frames);
+        c->global_quality = CrfForQuality(quality);
+        if (avcodec_open2(c, c->codec, nullptr) < 0 || !AllocPicture(*encoder, AV_PIX_FMT_NV12)) continue;
+        *note = "H.264 encoder: h264_vaapi on " + node;
+        return encoder;
+    }
+    *note = "H.264 encoder: no VA-API render node takes the job";
+    return nullptr;
+}
+
+}  // namespace
+
+int CrfForQuality(int quality) {
+    const int q = std::clamp(quality, 1, 100);
+    return static_cast<int>(std::lround(40.0 - (q - 1) * 22.0 / 99.0));
+}
+
+std::unique_ptr<VideoEncoder> MakeH264Encoder(int width, int height, int frameRate, int quality,
+                                              const std::string& preset, bool tryVaapi, bool globalHeader,
+                                              std::string* note) {
+    std::string vaapiNote;
+    if (tryVaapi) {
+        if (auto encoder = OpenVaapi(width, height, frameRate, quality, globalHeader, &vaapiNote)) {
+            *note = vaapiNote;
+            return encoder;
+        }
+    }
+    auto encoder = NewContext("libx264", width, height, frameRate, globalHeader);
+    if (!encoder) {
+        *note = vaapiNote + (vaapiNote.empty() ? "" : "; ") + "libx264 is missing";
+        return nullptr;
+    }
+    AVCodecContext* c = encoder->codec_.get();
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", preset.c_str(), 0);
+    av_dict_set_int(&options, "crf", CrfForQuality(quality), 0);
+    const int opened = avcodec_open2(c, c->codec, &options);
+    av_dict_free(&options);
+    if (opened < 0 || !AllocPicture(*encoder, AV_PIX_FMT_YUV420P)) {
+        *note = vaapiNote + (vaapiNote.empty() ? "" : "; ") + "libx264 could not be opened";
+        return nullptr;
+    }
+    *note = (vaapiNote.empty() ? std::string() : vaapiNote + "; ") + "H.264 encoder: libx264, preset " + preset +
+            ", crf " + std::to_string(CrfForQuality(quality));
+    return encoder;
+}
+
+}  // namespace platform::media

@@ -1,0 +1,416 @@
+#include "platform/media/live_mp4_writer.h"
+
+#include "platform/media/wave_tail.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::media {
+
+namespace {
+
+std::uint32_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int ErrnoOf(int averror) { return averror < 0 && averror > -4096 ? -averror : -1; }
+
+struct Queued {
+    std::vector<std::uint8_t> rows;
+    FrameRows shape;
+    std::int64_t position = 0;
+    std::uint32_t handedMs = 0;
+};
+
+}  // namespace
+
+struct LiveMp4Writer::State {
+    LiveMp4Options options;
+    AVFormatContext* format = nullptr;
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+    AVRational videoBase{1, 30};
+
+    // Shared with the recording thread (under `mutex`, or atomic).
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Queued> queue;
+    std::vector<std::vector<std::uint8_t>> spare;
+    bool closing = false;
+    std::string wavPath;
+    std::string preset;
+    std::atomic<int> error{0};
+    std::atomic<int> leftOut{0};
+    std::thread thread;
+    bool closed = false;
+
+    // The encoding thread's own.
+    std::unique_ptr<VideoEncoder> encoder;
+    bool hardware = false;
+    std::unique_ptr<PresetLadder> ladder;
+    bool headerWritten = false;
+    std::deque<AVPacket*> early;  // video packets before the header, in positions
+    AVPacket* held = nullptr;     // the last video packet, until the next one gives its duration
+    std::unique_ptr<WaveTail> tail;
+    AVCodecContext* aac = nullptr;
+    std::vector<std::vector<float>> pcm;  // per channel, not yet encoded
+    std::int64_t samplesSent = 0;
+    std::vector<std::uint8_t> readBuffer;
+
+    ~State() {
+        for (AVPacket* p : early) av_packet_free(&p);
+        av_packet_free(&held);
+        avcodec_free_context(&aac);
+        if (format) {
+            avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    void Log(const std::string& line) const {
+        if (options.log) options.log(line);
+    }
+    std::uint32_t Now() const { return options.clockMs ? options.clockMs() : SteadyMs(); }
+    void Fail(int averror) {
+        int expected = 0;
+        error.compare_exchange_strong(expected, ErrnoOf(averror));
+    }
+
+    bool WritePacket(AVPacket* packet, AVStream* stream, AVRational from) {
+        av_packet_rescale_ts(packet, from, stream->time_base);
+        packet->stream_index = stream->index;
+        const int written = av_interleaved_write_frame(format, packet);
+        if (written < 0 || (format->pb && format->pb->error < 0)) {
+            Fail(format->pb && format->pb->error ? format->pb->error : written);
+            return false;
+        }
+        return true;
+    }
+
+    // Each video packet waits for the next, whose time gives its duration (a gap holds it).
+    bool TakeVideoPacket(AVPacket* packet) {
+        AVPacket* copy = av_packet_clone(packet);
+        if (!copy) return false;
+        if (!headerWritten) {
+            early.push_back(copy);
+            return true;
+        }
+        return PassOn(copy);
+    }
+    bool PassOn(AVPacket* next) {
+        bool ok = true;
+        if (held) {
+            held->duration = next ? std::max<std::int64_t>(1, next->dts - held->dts) : 1;
+            ok = WritePacket(held, video, videoBase);
+            av_packet_free(&held);
+        }
+        held = next;
+        return ok;
+    }
+
+    bool StartSound(const PcmFormat& pcmFormat);
+    bool WriteHeader(bool final);
+    void EncodeFrame(Queued& item);
+    void StepPreset();
+    bool PumpSound(bool final);
+    bool EncodeSound(bool final);
+    void Run();
+    void Finish();
+};
+
+bool LiveMp4Writer::State::StartSound(const PcmFormat& pcmFormat) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec || !(aac = avcodec_alloc_context3(codec))) return false;
+    aac->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    aac->sample_rate = pcmFormat.sampleRate;
+    av_channel_layout_default(&aac->ch_layout, pcmFormat.channels);
+    aac->bit_rate = 64000 * pcmFormat.channels;
+    aac->time_base = AVRational{1, pcmFormat.sampleRate};
+    aac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(aac, codec, nullptr) < 0) return false;
+    audio = avformat_new_stream(format, nullptr);
+    if (!audio || avcodec_parameters_from_context(audio->codecpar, aac) < 0) return false;
+    audio->time_base = aac->time_base;
+    pcm.assign(static_cast<std::size_t>(pcmFormat.channels), {});
+    return true;
+}
+
+// The header goes out once the sound's format is known (it may still sit in the sound file's
+// buffer at the start); `final`: now, with whatever sound there is.
+bool LiveMp4Writer::State::WriteHeader(bool final) {
+    if (headerWritten) return true;
+    if (tail && !tail->Ready() && !final) return true;
+    if (tail && tail->Ready() && !StartSound(tail->Format())) {
+        Log("The sound cannot be encoded to AAC: the MP4 has no sound");
+        avcodec_free_context(&aac);
+        tail.reset();
+    } else if (tail && !tail->Ready()) {
+        Log("The sound file never became readable: the MP4 has no sound");
+        tail.reset();
+    }
+    AVDictionary* muxOptions = nullptr;
+    av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // A fragment is cut at the first packet at or past this; one frame period less keeps the
+    // fragments within fragmentMs while frames come.
+    av_dict_set_int(&muxOptions, "frag_duration",
+                    std::int64_t{options.fragmentMs} * 1000 - 1000000 / std::max(1, options.frameRate), 0);
+    const int written = avformat_write_header(format, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (written < 0) {
+        Fail(format->pb && format->pb->error ? format->pb->error : written);
+        return false;
+    }
+    headerWritten = true;
+    while (!early.empty()) {
+        AVPacket* next = early.front();
+        early.pop_front();
+        if (!PassOn(next)) return false;
+    }
+    return true;
+}
+
+void LiveMp4Writer::State::StepPreset() {
+    std::string note;
+    std::unique_ptr<VideoEncoder> faster = options.makeEncoder(ladder->Current(), &note);
+    if (!faster) {
+        Log("Encoding falls behind the frame rate, and preset " + ladder->Current() + " cannot be had: " + note);
+        return;
+    }
+    if (!encoder->Flush([this](AVPacket* p) { return TakeVideoPacket(p); })) Fail(AVERROR_UNKNOWN);
+    encoder = std::move(faster);
+    {
+        std::lock_guard lock(mutex);
+        preset = ladder->Current();
+    }
+    Log("Encoding falls behind the frame rate: x264 preset " + ladder->Current() + " from now on");
+}
+
+void LiveMp4Writer::State::EncodeFrame(Queued& item) {
+    item.shape.data = item.rows.data();
+    if (!encoder->Encode(item.shape, item.position, [this](AVPacket* p) { return TakeVideoPacket(p); })) {
+        if (error.load() == 0) Fail(AVERROR_UNKNOWN);
+        return;
+    }
+    if (ladder && ladder->Observe(item.handedMs, Now())) StepPreset();
+}
+
+bool LiveMp4Writer::State::EncodeSound(bool final) {
+    const int frameSize = aac->frame_size > 0 ? aac->frame_size : 1024;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool ok = packet && frame;
+    auto drain = [&] {
+        for (;;) {
+            const int got = avcodec_receive_packet(aac, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+            if (got < 0 || !WritePacket(packet, audio, aac->time_base)) return false;
+            av_packet_unref(packet);
+        }
+    };
+    while (ok && !pcm.empty() && (pcm[0].size() >= static_cast<std::size_t>(frameSize) || (final && !pcm[0].empty()))) {
+        const int count = std::min<int>(frameSize, static_cast<int>(pcm[0].size()));
+        frame->nb_samples = count;
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->sample_rate = aac->sample_rate;
+        ok = av_channel_layout_copy(&frame->ch_layout, &aac->ch_layout) >= 0 && av_frame_get_buffer(frame, 0) >= 0;
+        for (std::size_t c = 0; ok && c < pcm.size(); ++c) {
+            std::copy_n(pcm[c].begin(), count, reinterpret_cast<float*>(frame->data[c]));
+            pcm[c].erase(pcm[c].begin(), pcm[c].begin() + count);
+        }
+        frame->pts = samplesSent;
+        samplesSent += count;
+        ok = ok && avcodec_send_frame(aac, frame) >= 0 && drain();
+        av_frame_unref(frame);
+    }
+    if (ok && final) ok = avcodec_send_frame(aac, nullptr) >= 0 && drain();
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    return ok;
+}
+
+bool LiveMp4Writer::State::PumpSound(bool final) {
+    if (!tail || !aac || !headerWritten) return true;
+    readBuffer.clear();
+    const std::size_t frames = tail->Read(readBuffer);
+    const PcmFormat& f = tail->Format();
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < f.channels; ++c) {
+            const std::size_t at = (i * static_cast<std::size_t>(f.channels) + static_cast<std::size_t>(c)) * (f.bitsPerSample / 8);
+            const float v = f.bitsPerSample == 8
+                                ? (readBuffer[at] - 128) / 128.0f
+                                : static_cast<std::int16_t>(readBuffer[at] | readBuffer[at + 1] << 8) / 32768.0f;
+            pcm[static_cast<std::size_t>(c)].push_back(v);
+        }
+    }
+    if (EncodeSound(final)) return true;
+    if (error.load() == 0) Fail(AVERROR_UNKNOWN);
+    return false;
+}
+
+void LiveMp4Writer::State::Run() {
+    for (;;) {
+        Queued item;
+        bool have = false, last = false;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return !queue.empty() || closing; });
+            if (!queue.empty()) {
+                item = std::move(queue.front());
+                queue.pop_front();
+                have = true;
+            }
+            last = closing && queue.empty();
+        }
+        if (error.load() == 0) {
+            if (have) EncodeFrame(item);
+            if (WriteHeader(false)) PumpSound(false);
+        }
+        if (have) {
+            std::lock_guard lock(mutex);
+            spare.push_back(std::move(item.rows));
+        }
+        if (last) break;
+    }
+    Finish();
+}
+
+void LiveMp4Writer::State::Finish() {
+    if (error.load() == 0) {
+        if (!encoder->Flush([this](AVPacket* p) { return TakeVideoPacket(p); }) && error.load() == 0) Fail(AVERROR_UNKNOWN);
+    }
+    if (error.load() == 0 && WriteHeader(true) && PumpSound(true) && PassOn(nullptr)) {
+        const int trailer = av_write_trailer(format);
+        if (trailer < 0) Fail(format->pb && format->pb->error ? format->pb->error : trailer);
+    }
+    if (format && format->pb) {
+        avio_flush(format->pb);
+        if (format->pb->error < 0) Fail(format->pb->error);
+        const int closedResult = avio_closep(&format->pb);
+        if (closedResult < 0) Fail(closedResult);
+    }
+}
+
+LiveMp4Writer::LiveMp4Writer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+LiveMp4Writer::~LiveMp4Writer() { Close(); }
+
+std::unique_ptr<LiveMp4Writer> LiveMp4Writer::Create(const std::string& path, const LiveMp4Options& options,
+                                                     int* error) {
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+    auto state = std::make_unique<State>();
+    state->options = options;
+    State& s = *state;
+    *error = -1;
+    if (!s.options.makeEncoder) {
+        const LiveMp4Options o = options;
+        auto first = std::make_shared<bool>(true);
+        s.options.makeEncoder = [o, first](const std::string& preset, std::string* note) {
+            const bool isFirst = *first;
+            *first = false;
+            return MakeH264Encoder(o.width, o.height, o.frameRate, o.quality, preset, o.tryVaapi && isFirst,
+                                   isFirst, note);
+        };
+    }
+    const std::vector<std::string>& presets = LivePresets();
+    std::string note;
+    s.encoder = s.options.makeEncoder(presets.front(), &note);
+    s.Log(note);
+    if (!s.encoder) return nullptr;
+    s.hardware = note.find("vaapi") != std::string::npos;
+    if (!s.hardware) {
+        s.ladder = std::make_unique<PresetLadder>(presets, static_cast<std::uint32_t>(1000 / std::max(1, options.frameRate)));
+        s.preset = presets.front();
+    }
+    s.videoBase = AVRational{1, std::max(1, options.frameRate)};
+
+    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str()) < 0 || !s.format) return nullptr;
+    s.video = avformat_new_stream(s.format, nullptr);
+    if (!s.video || !s.encoder->Describe(s.video->codecpar)) return nullptr;
+    s.video->time_base = s.videoBase;
+    s.video->avg_frame_rate = AVRational{std::max(1, options.frameRate), 1};
+    // Each fragment reaches the file when it is complete, not when a buffer fills.
+    s.format->flush_packets = 1;
+    const int opened = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        *error = ErrnoOf(opened);
+        return nullptr;
+    }
+    *error = 0;
+    return std::unique_ptr<LiveMp4Writer>(new LiveMp4Writer(std::move(state)));
+}
+
+void LiveMp4Writer::SetSoundFile(const std::string& wavPath) {
+    State& s = *state_;
+    if (s.thread.joinable()) return;
+    if (!wavPath.empty()) s.tail = std::make_unique<WaveTail>(wavPath);
+    s.thread = std::thread([&s] { s.Run(); });
+}
+
+bool LiveMp4Writer::WriteFrame(std::int64_t position, const FrameRows& frame) {
+    State& s = *state_;
+    if (!s.thread.joinable()) SetSoundFile({});
+    if (s.error.load() != 0) return false;
+    const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
+    std::vector<std::uint8_t> rows;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.queue.size() >= static_cast<std::size_t>(std::max(1, s.options.queueFrames))) {
+            ++s.leftOut;
+            return true;
+        }
+        if (!s.spare.empty()) {
+            rows = std::move(s.spare.back());
+            s.spare.pop_back();
+        }
+    }
+    rows.assign(frame.data, frame.data + bytes);
+    Queued item;
+    item.rows = std::move(rows);
+    item.shape = frame;
+    item.position = position;
+    item.handedMs = s.Now();
+    {
+        std::lock_guard lock(s.mutex);
+        s.queue.push_back(std::move(item));
+    }
+    s.wake.notify_one();
+    return true;
+}
+
+int LiveMp4Writer::Close() {
+    State& s = *state_;
+    if (s.closed) return s.error.load();
+    s.closed = true;
+    if (!s.thread.joinable()) SetSoundFile({});
+    {
+        std::lock_guard lock(s.mutex);
+        s.closing = true;
+    }
+    s.wake.notify_one();
+    s.thread.join();
+    return s.error.load();
+}
+
+int LiveMp4Writer::Error() const { return state_->error.load(); }
+
+std::string LiveMp4Writer::Preset() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->preset;
+}
+
+int LiveMp4Writer::FramesLeftOut() const { return state_->leftOut.load(); }
+
+}  // namespace platform::media

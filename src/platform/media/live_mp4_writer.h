@@ -1,0 +1,102 @@
+#pragma once
+// LiveMp4Writer: H.264 video and AAC sound encoded while recording, into a fragmented MP4
+// (an empty moov first, then a moof and mdat at least every FragmentMs and at each key frame),
+// which players read up to its last complete fragment even when the writer never closed it.
+//
+// Frames are placed at the stream positions they are handed with (1 / frameRate seconds each);
+// positions nobody handed a frame for are gaps in time, held by the frame before (exact
+// timestamps, variable frame rate). The sound is read from the WAVE file sound capture writes
+// (SetSoundFile), so the MP4's sound is exactly that file's, started at the video's time zero.
+//
+// The H.264 encoder is VA-API where a render node takes the job, else libx264 at constant
+// quality; libx264 starts at the first of LivePresets() and steps to a faster one when frames are
+// encoded late for more than a second (PresetLadder). Frames that find the queue full are not
+// encoded (a gap in time); the sound is never dropped.
+//
+// Thread contract: one thread (the recording thread) calls SetSoundFile, WriteFrame and Close;
+// an encoding thread of the writer's own encodes and writes the file, joined by Close (or the
+// destructor, which closes).
+#include "platform/media/preset_ladder.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct AVPacket;
+
+namespace platform::media {
+
+// Pixel rows as the recorder grabs them: bottom-up, B, G, R (and an unused byte at 32 bits).
+struct FrameRows {
+    const std::uint8_t* data = nullptr;
+    int width = 0, height = 0, stride = 0, bitsPerPixel = 24;
+};
+
+// One H.264 encoder at one setting; packets (pts in frame positions) go to the writer's sink.
+class VideoEncoder {
+public:
+    using PacketSink = std::function<bool(AVPacket*)>;
+    virtual ~VideoEncoder() = default;
+    virtual bool Encode(const FrameRows& frame, std::int64_t position, const PacketSink& out) = 0;
+    // Hands over the frames the encoder still holds.
+    virtual bool Flush(const PacketSink& out) = 0;
+    // The codec parameters of the stream (AVCodecParameters*), filled in.
+    virtual bool Describe(void* codecParameters) const = 0;
+};
+
+struct LiveMp4Options {
+    int width = 0, height = 0;  // of the frames; odd sizes lose their last column or row
+    int frameRate = 30;
+    int quality = 65;  // the Video page's slider, 1 to 100
+    int fragmentMs = 2000;
+    bool tryVaapi = true;
+    // Makes the encoder for `preset` (the first call for the start; null: the real ones). The
+    // first encoder made describes the stream.
+    std::function<std::unique_ptr<VideoEncoder>(const std::string& preset, std::string* note)> makeEncoder;
+    std::function<std::uint32_t()> clockMs;   // null: a steady clock
+    std::function<void(const std::string&)> log;  // the choices and steps made; null: none
+    int queueFrames = 8;  // frames waiting for the encoder at most
+};
+
+class LiveMp4Writer {
+public:
+    ~LiveMp4Writer();
+    LiveMp4Writer(const LiveMp4Writer&) = delete;
+    LiveMp4Writer& operator=(const LiveMp4Writer&) = delete;
+
+    // Creates `path` and the encoder; null with `*error` (an errno, or -1) when either fails.
+    static std::unique_ptr<LiveMp4Writer> Create(const std::string& path, const LiveMp4Options& options,
+                                                 int* error);
+
+    // The sound of the recording is in `wavPath` (empty: none); once, before the first frame.
+    void SetSoundFile(const std::string& wavPath);
+    // Queues the frame for `position` (above the last one handed). False once the file could not
+    // be written (Error() tells why); a frame that finds the queue full is left out, not an error.
+    bool WriteFrame(std::int64_t position, const FrameRows& frame);
+    // Encodes what is queued and the rest of the sound file (completed by now), writes the last
+    // fragment and the index of the fragments, and closes the file. 0, or an errno (-1: unknown).
+    int Close();
+    // The errno of the first failure to write the file (ENOSPC: the disk is full), -1 for another
+    // failure, 0 while none.
+    int Error() const;
+
+    std::string Preset() const;  // the preset in use ("" for a hardware encoder)
+    int FramesLeftOut() const;   // frames that found the queue full
+
+    struct State;
+
+private:
+    explicit LiveMp4Writer(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// The real encoders: h264_vaapi on the first working render node when `tryVaapi` (at most once per
+// writer), else libx264 at `preset`. `quality` 1 to 100 maps to a constant quality.
+std::unique_ptr<VideoEncoder> MakeH264Encoder(int width, int height, int frameRate, int quality,
+                                              const std::string& preset, bool tryVaapi, bool globalHeader,
+                                              std::string* note);
+// The constant rate factor for a quality of 1 to 100 (100 best).
+int CrfForQuality(int quality);
+
+}  // namespace platform::media

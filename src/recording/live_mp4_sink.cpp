@@ -1,0 +1,84 @@
+#include "companions/diary/diary.h"
+#include "platform/media/avi_writer.h"
+#include "platform/media/dib.h"
+#include "platform/media/live_mp4_writer.h"
+#include "recording/recording_messages.h"
+#include "recording/video_sink.h"
+
+#include <cerrno>
+
+namespace recording {
+
+namespace {
+
+namespace media = platform::media;
+
+int Reason(int error, int otherwise) {
+    return error == ENOSPC || error == EDQUOT ? kInterruptDiskFull : otherwise;
+}
+
+media::FrameRows RowsOf(const std::uint8_t* dib) {
+    const auto* header = reinterpret_cast<const media::BITMAPINFOHEADER*>(dib);
+    media::FrameRows rows;
+    rows.data = dib + header->biSize + header->biClrUsed * 4;
+    rows.width = header->biWidth;
+    rows.height = header->biHeight;
+    rows.bitsPerPixel = header->biBitCount;
+    rows.stride = media::DibStride(rows.width, rows.bitsPerPixel);
+    return rows;
+}
+
+// H.264 and AAC into a fragmented MP4 while recording.
+class LiveMp4Sink final : public VideoSink {
+public:
+    explicit LiveMp4Sink(const RecordJob& job) : job_(job) {}
+
+    const char* Extension() const override { return ".mp4"; }
+
+    int Open(const std::string& path, const std::uint8_t* first, int rate) override {
+        const media::FrameRows rows = RowsOf(first);
+        media::LiveMp4Options options;
+        options.width = rows.width;
+        options.height = rows.height;
+        options.frameRate = rate;
+        options.quality = job_.Quality / 100;
+        options.log = [](const std::string& line) { WriteLogLine(line.c_str()); };
+        int error = 0;
+        writer_ = media::LiveMp4Writer::Create(path, options, &error);
+        if (writer_) return kSinkOk;
+        WriteLogLine("The MP4 file could not be created for encoding while recording");
+        return Reason(error, kInterruptCreate);
+    }
+
+    void SoundStarted(const std::string& soundPath) override { writer_->SetSoundFile(soundPath); }
+
+    int Write(std::uint32_t position, const std::uint8_t* frame) override {
+        if (writer_->WriteFrame(position, RowsOf(frame))) return kSinkOk;
+        WriteLogLine("MP4 frame write Error!");
+        return Reason(writer_->Error(), kInterruptWrite);
+    }
+
+    int Close() override {
+        if (!writer_) return kSinkOk;
+        const int error = writer_->Close();
+        if (writer_->FramesLeftOut() > 0) {
+            const std::string line = "Frames left out while the encoder was behind: " +
+                                     std::to_string(writer_->FramesLeftOut());
+            WriteLogLine(line.c_str());
+        }
+        writer_.reset();
+        if (error == 0) return kSinkOk;
+        WriteLogLine("MP4 close Error!");
+        return Reason(error, kInterruptWrite);
+    }
+
+private:
+    const RecordJob& job_;
+    std::unique_ptr<media::LiveMp4Writer> writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoSink> MakeLiveMp4Sink(const RecordJob& job) { return std::make_unique<LiveMp4Sink>(job); }
+
+}  // namespace recording

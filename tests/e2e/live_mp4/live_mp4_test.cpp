@@ -1,0 +1,64 @@
+// An MP4 encoded while recording, through the real recorder: a minute of the whole screen at
+// 30 fps with sound and a pause in the middle is in place within 2 s of Stop, holds H.264 and
+// AAC for the recording's length, and keeps the flashes of the flash-and-beep window with their
+// beeps.
+#include "support/av_sync.h"
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::AvFit;
+using testsupport::AvPair;
+
+std::string Probe(const std::string& path, const char* stream, const char* entry) {
+    std::string out = testsupport::Shell(std::string("ffprobe -v error -select_streams ") + stream +
+                                         " -show_entries " + entry + " -of csv=p=0 '" + path + "'");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+    return out;
+}
+
+TEST(LiveMp4, FullScreenMinuteIsReadyAtStopWithPictureAndSoundInStep) {
+    if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
+    const int seconds = 60;
+    const double pauseAfter = 31, pauseSeconds = 4;
+    testsupport::TempDir dir;
+    // A fresh Config.ini but for the format: encoding while recording is the default.
+    testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(dir.Path(), seconds, pauseAfter, pauseSeconds,
+                                                                 settings::kVideoMp4, {true, ""});
+    ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
+    std::printf("saved %.2f s after Stop\n", run.savedAfterStop);
+    EXPECT_LT(run.savedAfterStop, 2.0);
+    EXPECT_NE(run.log.find("H.264 encoder: "), std::string::npos) << run.log;
+
+    EXPECT_EQ(Probe(run.output, "v:0", "stream=codec_name"), "h264");
+    EXPECT_EQ(Probe(run.output, "v:0", "stream=width,height"), "1920,1080");
+    EXPECT_EQ(Probe(run.output, "a:0", "stream=codec_name"), "aac");
+    const double length = std::atof(Probe(run.output, "v:0", "format=duration").c_str());
+    std::printf("length %.3f s\n", length);
+    EXPECT_NEAR(length, seconds, 1.0);
+
+    testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output, testsupport::kFlashCrop);
+    EXPECT_NEAR(events.soundSeconds, seconds, 1.0);
+    std::vector<AvPair> pairs = testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(events), run);
+    std::vector<AvPair> before, after;
+    for (const AvPair& p : pairs) (p.flash < pauseAfter ? before : after).push_back(p);
+    for (const auto& [name, part] : {std::pair{"before the pause", before}, std::pair{"after the pause", after}}) {
+        const AvFit fit = testsupport::Fit(part);
+        std::printf("%s: %zu flashes with beeps, mean offset %+.1f ms, largest %+.1f ms\n", name, part.size(),
+                    fit.mean * 1000, fit.largest * 1000);
+        EXPECT_GE(part.size(), 10u) << name;
+        EXPECT_NEAR(fit.mean, 0, 0.030) << name;
+        for (const AvPair& p : part) EXPECT_NEAR(p.Offset(), 0, 0.060 + p.FrameGap()) << name << " at " << p.flash;
+    }
+    // One decoded frame, for looking at.
+    testsupport::Shell("ffmpeg -nostdin -v error -y -ss 20 -i '" + run.output + "' -frames:v 1 " RZ_BIN_DIR
+                       "/../live_mp4_frame.png");
+    if (::testing::Test::HasFailure()) std::printf("recorder log:\n%s\n", run.log.c_str());
+}
+
+}  // namespace
