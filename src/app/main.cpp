@@ -5,8 +5,12 @@
 #include "platform/x11/x_errors.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+    // The windows, overlays and hot keys are X11 ones: on a Wayland desktop they run through
+    // XWayland, whoever started the program.
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(app::kAppName);
     QApplication::setQuitOnLastWindowClosed(false);
