@@ -115,7 +115,7 @@ TEST_F(SettingsPagesEndToEnd, ChoicesOnThePagesShapeTheRecordingAndAreSavedOnExi
     ClickPage(30, 31);    // Record Audio
     ClickPage(159, 83);   // the quality list, at 22.05 kHz mono 16-bit
     Keys({"Down", "Down", "Return"});
-    ClickPage(412, 166);  // Choose Compressed Format
+    ClickPage(412, 150);  // Choose Compressed Format
     const auto chooser = WaitForWindows(kChooser);
     ASSERT_EQ(chooser.size(), 1u) << "no format chooser";
     testsupport::Run("xdotool", {"windowactivate", "--sync", chooser[0]});

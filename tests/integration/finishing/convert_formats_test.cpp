@@ -90,8 +90,8 @@ TEST_P(ConvertFormatsTest, RecordingComesOutAsARealFileOfItsFormat) {
     testsupport::TempDir dir;
     const std::string folder = dir.File("Recordings");
     WriteConfig("[Area Settings]\nRecordMode=0\nRecordLeft=101\nRecordTop=99\nRecordRight=161\nRecordBottom=121\n"
-                "FlashingRect=0\n[Video Settings]\nFrameRate=10\nVideoType=" + std::to_string(format.videoType) +
-                "\n[Audio Settings]\nRecordAudio=" + (format.sound ? "1" : "0") +
+                "FlashingRect=0\n[Video Settings]\nFrameRate=10\nEncodeWhileRecording=0\nVideoType=" +
+                std::to_string(format.videoType) + "\n[Audio Settings]\nRecordAudio=" + (format.sound ? "1" : "0") +
                 "\n[Output Settings]\nAutoSave=1\nAutoSaveDir=" + folder + "\n"
                 "[Global Options]\nStartMinimize=0\nPlayVideo=1\nTrayIcon=0\n");
     Tone tone(dir.Path());

@@ -35,7 +35,9 @@ TEST_F(MainWindowTest, QuitDuringAConversionEndsTheRecorderWithoutSavingItsSetti
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "records a real screen";
     testsupport::TempDir dir;
     const std::string folder = dir.File("Recordings");
-    const std::string config = SmallRegionConfig(102, 1, 1);
+    // An MP4 through the converter, not encoded while recording.
+    std::string config = SmallRegionConfig(102, 1, 1);
+    config.insert(config.find("[Audio Settings]"), "EncodeWhileRecording=0\n");
     WriteConfig(config);
     CRiviveZuzuveDlg& dlg = Make();
     Show();
