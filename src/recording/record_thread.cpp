@@ -35,13 +35,6 @@ void PostEnd(const RecordEnvironment& env, int reason, const std::string& path) 
                           DepositFinished(FinishedFromJob(job, path, sound)), 0);
 }
 
-// Milliseconds after the loop's time zero at which stream position `position` falls due: the
-// first whole millisecond that FramePosition maps to it.
-std::uint32_t DueAt(std::int32_t frameRate, std::uint32_t position) {
-    const auto rate = static_cast<std::uint64_t>(frameRate);
-    return static_cast<std::uint32_t>((std::uint64_t{position} * 1000 + rate - 1) / rate);
-}
-
 // Sits out a pause in 50 ms slices; the pause is cut out of the timeline by moving StartTime, and
 // the same stretch out of the sound. `loopStart` is the StartTime the loop began with, the
 // instant sound capture started.
@@ -55,21 +48,19 @@ void SitOutPause(RecordJob& job, RecordClock& clock, audio::SoundCapture* sound,
     job.StartTime += resumedAt - pausedAt;
 }
 
-// Sleeps until the next stream position falls due, in slices of at most 50 ms that watch Running
-// and Paused, so that the time a pass took is not added to the frame period. A pass that overran
-// one or more positions waits for the next one still ahead.
+// Sleeps one frame period in 50 ms slices, or sits out a pause.
 void WaitForNextFrame(RecordJob& job, RecordClock& clock, audio::SoundCapture* sound,
                       std::uint32_t loopStart) {
-    if (!job.Paused) {
-        const std::uint32_t elapsed = clock.Now() - job.StartTime;
-        const std::uint32_t due = DueAt(job.FrameRate, FramePosition(job.FrameRate, elapsed) + 1);
-        for (std::uint32_t left = due - elapsed; left > 0 && job.Running && !job.Paused;) {
-            const std::uint32_t slice = left < kSliceMs ? left : kSliceMs;
-            clock.Sleep(slice);
-            left -= slice;
-        }
+    if (job.Paused) {
+        SitOutPause(job, clock, sound, loopStart);
+        return;
     }
-    if (job.Paused && job.Running) SitOutPause(job, clock, sound, loopStart);
+    const std::uint32_t period = static_cast<std::uint32_t>(job.MsPerFrame);
+    for (std::uint32_t i = 0; i < period / kSliceMs; ++i) {
+        clock.Sleep(kSliceMs);
+        if (!job.Running) return;
+    }
+    if (job.Running) clock.Sleep(period % kSliceMs);
 }
 
 // Stops the sound and closes its file, then completes the video. A file that could not be

@@ -113,9 +113,8 @@ TEST(FramePosition, FollowsTheClockWithTruncation) {
 }
 
 TEST_F(RecordVideoTest, FramesGoToThePositionOfTheirGrabTime) {
-    // The loop starts at 0; the grabs after the first come at 1000 ms and 1130 ms (each pass
-    // ends with a reading for the wait).
-    clock.readings = {0, 0, 1000, 1000, 1130};
+    // The loop starts at 0; the grabs after the first come at 1000 ms and 1130 ms.
+    clock.readings = {0, 1000, 1130};
     Run(3);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 20, 22}));
     EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
@@ -123,7 +122,7 @@ TEST_F(RecordVideoTest, FramesGoToThePositionOfTheirGrabTime) {
 }
 
 TEST_F(RecordVideoTest, FirstLoopFrameIsWrittenAtZeroAfterTheFormatFrame) {
-    clock.readings = {700, 700, 760};
+    clock.readings = {700, 760};
     Run(2);
     EXPECT_EQ(frames.grabs, 3);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 1}));
@@ -133,7 +132,7 @@ TEST_F(RecordVideoTest, GrabsOnAWrittenPositionAreDroppedWithoutError) {
     job.FrameRate = 30;
     job.MsPerFrame = 33;
     // 32 ms after the start is still position 0; 70 ms is position 2; 75 ms is 2 again.
-    clock.readings = {0, 0, 32, 32, 70, 70, 75};
+    clock.readings = {0, 32, 70, 75};
     Run(4);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 2}));
     EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
@@ -177,56 +176,14 @@ TEST_F(RecordVideoTest, WithSoundFramesFollowTheDevicesClock) {
     job.RecordAudio = 1;
     job.FrameRate = 30;
     job.MsPerFrame = 33;
-    clock.readings = {1000, 1000, 1040};  // the system clock
+    clock.readings = {1000, 1040, 5000, 9000, 9000};  // the system clock, far off
     sound.clockReadings.clear();
     frames.onGrab = [this](int grab) {
-        // The device knows its time from the end of the second loop pass on: 2000 ms, then
-        // 1990 ms (each read twice, at the grab and at the end of the pass).
-        if (grab == 2) sound.clockReadings = {2000, 2000, 1990, 1990};
+        // The device knows its time from the third loop grab on: 2000 ms, then 1990 ms.
+        if (grab == 2) sound.clockReadings = {2000, 1990};
     };
     Run(4);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 60}));
-}
-
-// The loop sleeps until the next position falls due, so the time a pass takes is not added to
-// the frame period: a second of recording fills every position of that second.
-TEST_F(RecordVideoTest, PassesThatTakeTimeStillFillEveryPosition) {
-    struct Case {
-        std::int32_t rate;
-        std::uint32_t passMs;
-    } cases[] = {{30, 0}, {30, 20}, {60, 10}, {25, 39}, {8, 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rate) + " fps, " + std::to_string(c.passMs) + " ms a pass");
-        rectest::FakeAvi counted;
-        rectest::FakeClock ticks;
-        ScriptedFrames source;
-        RecordEnvironment e = env;
-        e.avi = &counted;
-        e.clock = &ticks;
-        job.Running = 1;
-        job.FrameRate = c.rate;
-        job.MsPerFrame = 1000 / c.rate;
-        source.onGrab = [&](int grab) {
-            if (grab == 0) return;
-            if (ticks.now >= 1000) job.Running = 0;
-            ticks.now += c.passMs;
-        };
-        RecordVideo(e, source, "/tmp/never-written.avi", 100, 100, 64, 48, c.rate);
-        std::vector<long> every;
-        for (long p = 0; p <= c.rate; ++p) every.push_back(p);
-        EXPECT_EQ(counted.positions, every);
-    }
-}
-
-// A pass that overruns one or more positions waits only for the next position still ahead.
-TEST_F(RecordVideoTest, AnOverrunningPassSkipsToTheNextDuePosition) {
-    // 20 fps: the first pass ends at 30 ms, the second (at position 1) ends at 170 ms.
-    clock.readings = {0, 30, 50, 170};
-    Run(3);
-    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 4}));
-    ASSERT_GE(clock.sleeps.size(), 2u);
-    EXPECT_EQ(clock.sleeps[0], 20u);
-    EXPECT_EQ(clock.sleeps[1], 30u);
 }
 
 TEST_F(RecordVideoTest, FramePeriodIsSleptInSlicesAndStopIsSeenAfterOne) {
