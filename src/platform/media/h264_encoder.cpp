@@ -38,15 +38,20 @@ public:
     bool Encode(const FrameRows& frame, std::int64_t position, const PacketSink& out) override {
         if (!Convert(frame)) return false;
         AVFrame* picture = yuv_.get();
+        // Key frames by time, not by frame count: skipped positions must not stretch a fragment.
+        const bool key = position >= nextKey_;
+        if (key) nextKey_ = position + codec_->gop_size;
         if (hwFrames_) {
             std::unique_ptr<AVFrame, FrameDeleter> surface(av_frame_alloc());
             if (!surface || av_hwframe_get_buffer(hwFrames_.get(), surface.get(), 0) < 0 ||
                 av_hwframe_transfer_data(surface.get(), yuv_.get(), 0) < 0)
                 return false;
             surface->pts = position;
+            surface->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             return Send(surface.get(), out);
         }
         picture->pts = position;
+        picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         return Send(picture, out);
     }
     bool Flush(const PacketSink& out) override { return Send(nullptr, out); }
@@ -60,6 +65,7 @@ public:
     std::unique_ptr<SwsContext, SwsDeleter> sws_;
     std::unique_ptr<AVBufferRef, BufferDeleter> hwDevice_, hwFrames_;
     int srcBits_ = 0;
+    std::int64_t nextKey_ = 0;
 
 private:
     // Bottom-up B,G,R rows to the encoder's planes; an odd last column or row is left out.
