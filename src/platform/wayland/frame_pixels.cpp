@@ -1,21 +1,16 @@
 #include "platform/wayland/frame_pixels.h"
 
+#include "platform/core/pack_rows.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace platform::wayland {
 
 namespace {
 
-struct Offsets {
-    int b, g, r;
-};
-
-Offsets OffsetsOf(PixelFormat format) {
+ByteOrder32 OffsetsOf(PixelFormat format) {
     switch (format) {
         case PixelFormat::RGBx:
         case PixelFormat::RGBA: return {2, 1, 0};
@@ -24,43 +19,6 @@ Offsets OffsetsOf(PixelFormat format) {
         case PixelFormat::BGRA: break;
     }
     return {0, 1, 2};
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
-
-// Packs 32-bit pixels to 24 bits (B, G, R), 4 at a time; returns the pixels done.
-__attribute__((target("ssse3"))) int PackRowSsse3(const std::uint8_t* in, std::uint8_t* out,
-                                                  int width, Offsets o) {
-    const __m128i order = _mm_setr_epi8(
-        static_cast<char>(o.b), static_cast<char>(o.g), static_cast<char>(o.r),
-        static_cast<char>(4 + o.b), static_cast<char>(4 + o.g), static_cast<char>(4 + o.r),
-        static_cast<char>(8 + o.b), static_cast<char>(8 + o.g), static_cast<char>(8 + o.r),
-        static_cast<char>(12 + o.b), static_cast<char>(12 + o.g), static_cast<char>(12 + o.r),
-        -1, -1, -1, -1);
-    int x = 0;
-    // Each store writes 16 bytes of which 12 count; the next store overwrites the rest, and the
-    // loop stops while 4 more pixels (12 bytes) are still to be written after it.
-    for (; x + 8 <= width; x += 4, in += 16, out += 12) {
-        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
-    }
-    return x;
-}
-#else
-const bool kHaveSsse3 = false;
-int PackRowSsse3(const std::uint8_t*, std::uint8_t*, int, Offsets) { return 0; }
-#endif
-
-void PackRow(const std::uint8_t* in, std::uint8_t* out, int width, Offsets o) {
-    int x = kHaveSsse3 ? PackRowSsse3(in, out, width, o) : 0;
-    in += static_cast<std::size_t>(x) * 4;
-    out += static_cast<std::size_t>(x) * 3;
-    for (; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[o.b];
-        out[1] = in[o.g];
-        out[2] = in[o.r];
-    }
 }
 
 // For each of `count` output positions, the source position it shows (nearest sample of
@@ -94,7 +52,7 @@ PixelRect LogicalToStream(const PixelRect& logical, int logicalWidth, int logica
 void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int height,
                 std::uint8_t* rows, int stride) {
     if (width <= 0 || height <= 0) return;
-    const Offsets o = OffsetsOf(frame.format);
+    const ByteOrder32 o = OffsetsOf(frame.format);
     const std::size_t used = static_cast<std::size_t>(width) * 3;
     const bool scaled = source.width != width || source.height != height;
     const std::vector<int> columns =
@@ -114,8 +72,8 @@ void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int 
         const std::uint8_t* in = frame.data + static_cast<std::size_t>(rowIn) * frame.stride;
         if (!scaled) {
             std::memset(out, 0, static_cast<std::size_t>(first) * 3);
-            PackRow(in + static_cast<std::ptrdiff_t>(source.x + first) * 4, out + first * 3,
-                    last - first, o);
+            PackRow32To24(in + static_cast<std::ptrdiff_t>(source.x + first) * 4, out + first * 3,
+                          last - first, o);
             std::memset(out + static_cast<std::size_t>(last) * 3, 0,
                         static_cast<std::size_t>(width - last) * 3);
             continue;

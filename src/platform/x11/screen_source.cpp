@@ -1,14 +1,12 @@
 #include "platform/x11/screen_source.h"
 
+#include "platform/core/pack_rows.h"
 #include "platform/x11/x_errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <algorithm>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -27,26 +25,6 @@ int ShiftOf(unsigned long mask) {
     }
     return shift;
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
-
-// Packs 32-bit pixels (B, G, R, X) to 24 bits, 4 at a time; returns the pixels done.
-__attribute__((target("ssse3"))) int PackRowSsse3(const std::uint8_t* in, std::uint8_t* out,
-                                                  int width) {
-    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    int x = 0;
-    // Each store writes 16 bytes of which 12 count; the next store overwrites the rest.
-    for (; x + 8 <= width; x += 4, in += 16, out += 12) {
-        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
-    }
-    return x;
-}
-#else
-const bool kHaveSsse3 = false;
-int PackRowSsse3(const std::uint8_t*, std::uint8_t*, int) { return 0; }
-#endif
 
 class X11ScreenSource final : public ScreenSource {
 public:
@@ -239,26 +217,7 @@ private:
                 const std::uint8_t* in =
                     reinterpret_cast<const std::uint8_t*>(image->data) +
                     static_cast<std::size_t>(y) * image->bytes_per_line;
-                int x = 0;
-                if (kHaveSsse3) {
-                    x = PackRowSsse3(in, out, w);
-                    in += x * 4;
-                    out += x * 3;
-                }
-                // Four 32-bit pixels (B, G, R, X) packed into three words of B, G, R.
-                for (; x + 4 <= w; x += 4, in += 16, out += 12) {
-                    std::uint32_t p[4];
-                    std::memcpy(p, in, 16);
-                    std::uint32_t words[3] = {(p[0] & 0xFFFFFF) | p[1] << 24,
-                                              (p[1] >> 8 & 0xFFFF) | p[2] << 16,
-                                              (p[2] >> 16 & 0xFF) | p[3] << 8};
-                    std::memcpy(out, words, 12);
-                }
-                for (; x < w; ++x, in += 4, out += 3) {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                }
+                PackRow32To24(in, out, w, {0, 1, 2});
             } else {
                 for (int x = 0; x < w; ++x) {
                     unsigned long p = XGetPixel(image, x, y);
