@@ -15,6 +15,7 @@
 #include "recording/frame_capture.h"
 #include "recording/record_thread.h"
 #include "recording/temp_files.h"
+#include "busy_window.h"
 
 #include <QApplication>
 #include <QImage>
@@ -80,50 +81,6 @@ pid_t StartXvfb() {
     }
     return 0;
 }
-
-// A full-screen window whose whole picture moves every frame: coloured rectangles, text-like
-// strokes and a band of gradients, scrolled diagonally.
-class BusyWindow : public QWidget {
-public:
-    BusyWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
-        setGeometry(0, 0, kWidth, kHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        pattern_ = QImage(kWidth + 256, kHeight + 256, QImage::Format_RGB32);
-        std::mt19937 random(7);
-        QPainter p(&pattern_);
-        p.fillRect(pattern_.rect(), QColor(230, 230, 230));
-        for (int i = 0; i < 3000; ++i)
-            p.fillRect(random() % pattern_.width(), random() % pattern_.height(), 8 + random() % 120,
-                       8 + random() % 80, QColor::fromRgb(random() & 0xFFFFFF));
-        p.setPen(Qt::black);
-        for (int y = 0; y < pattern_.height(); y += 14)
-            for (int x = (y / 14 % 3) * 40; x < pattern_.width(); x += 9 + random() % 30)
-                p.drawLine(x, y, x + 3 + random() % 6, y + 8);
-        // A photo-like band of smooth gradients.
-        QLinearGradient gradient(0, 0, pattern_.width(), 300);
-        gradient.setColorAt(0, QColor(20, 60, 140));
-        gradient.setColorAt(0.5, QColor(240, 200, 90));
-        gradient.setColorAt(1, QColor(30, 140, 60));
-        p.fillRect(0, 400, pattern_.width(), 300, gradient);
-        p.end();
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            offset_ = (offset_ + 5) % 256;
-            repaint();
-        });
-        timer_.start(1000 / kRate);
-        show();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).drawImage(0, 0, pattern_, offset_, offset_, kWidth, kHeight);
-    }
-
-private:
-    QImage pattern_;
-    QTimer timer_;
-    int offset_ = 0;
-};
 
 // Counts the frames written through the platform's AVI calls.
 class CountingAvi : public recording::AviApi {
@@ -384,7 +341,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         std::string folder = recording::GetTempFolder();
-        BusyWindow busy;
+        BusyWindow busy(kWidth, kHeight, kRate);
         auto warm = Clock::now();
         Pump([&] { return Seconds(Clock::now() - warm) > 1.0; });
 

@@ -7,6 +7,7 @@
 //   live mp4: cpu_ms_per_frame=N ffmpeg_cpu_ms_per_frame=N fps=N ffmpeg_fps=N
 #include "platform/media/live_mp4_writer.h"
 #include "platform/x11/screen_source.h"
+#include "busy_window.h"
 #include "recording/frame_capture.h"
 #include "recording/record_thread.h"
 #include "recording/temp_files.h"
@@ -41,37 +42,6 @@ double CpuSeconds(int who) {
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// A full-screen picture that moves every frame (the busy screen of capture_bench).
-class BusyWindow : public QWidget {
-public:
-    BusyWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
-        setGeometry(0, 0, kWidth, kHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        pattern_ = QImage(kWidth + 256, kHeight + 256, QImage::Format_RGB32);
-        std::mt19937 random(7);
-        QPainter p(&pattern_);
-        p.fillRect(pattern_.rect(), QColor(230, 230, 230));
-        for (int i = 0; i < 3000; ++i)
-            p.fillRect(random() % pattern_.width(), random() % pattern_.height(), 8 + random() % 120,
-                       8 + random() % 80, QColor::fromRgb(random() & 0xFFFFFF));
-        p.end();
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            offset_ = (offset_ + 5) % 256;
-            repaint();
-        });
-        timer_.start(1000 / kRate);
-        show();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, pattern_, offset_, offset_, kWidth, kHeight); }
-
-private:
-    QImage pattern_;
-    QTimer timer_;
-    int offset_ = 0;
-};
 
 void Pump(const std::function<bool()>& done) {
     while (!done()) {
@@ -194,7 +164,7 @@ int main(int argc, char** argv) {
     if (lengths.empty()) lengths = {60, 300};
     QApplication app(argc, argv);
     const std::string folder = recording::GetTempFolder();
-    BusyWindow busy;
+    BusyWindow busy(kWidth, kHeight, kRate);  // the busy screen of capture_bench
     const auto warm = Clock::now();
     Pump([&] { return Seconds(Clock::now() - warm) > 1.0; });
     // What painting the busy screen costs this process alone.

@@ -68,17 +68,13 @@ public:
         int closeError = 0;
         if (Release(&closeError) != media::AVIERR_OK) {
             WriteLogLine("AVIFileRelease Error!");
-            return FailureReason(closeError, kInterruptWrite);
+            return SinkFailure(closeError, kInterruptWrite);
         }
         return kSinkOk;
     }
 
 private:
-    // A failed write is a full disk when the system says so.
-    static int FailureReason(int error, int otherwise) {
-        return error == ENOSPC || error == EDQUOT ? kInterruptDiskFull : otherwise;
-    }
-    int WriteFailure(int otherwise) { return FailureReason(file_ ? avi_.FileWriteError(file_) : 0, otherwise); }
+    int WriteFailure(int otherwise) { return SinkFailure(file_ ? avi_.FileWriteError(file_) : 0, otherwise); }
     AVIERR Release(int* closeError = nullptr) {
         AVIERR result = media::AVIERR_OK;
         if (compressed_) avi_.StreamRelease(compressed_);
@@ -97,6 +93,10 @@ private:
 };
 
 }  // namespace
+
+int SinkFailure(int systemError, int otherwise) {
+    return systemError == ENOSPC || systemError == EDQUOT ? kInterruptDiskFull : otherwise;
+}
 
 std::unique_ptr<VideoSink> MakeAviSink(RecordJob& job, AviApi& avi) {
     return std::make_unique<AviSink>(job, avi);

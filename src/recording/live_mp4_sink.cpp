@@ -5,17 +5,11 @@
 #include "recording/recording_messages.h"
 #include "recording/video_sink.h"
 
-#include <cerrno>
-
 namespace recording {
 
 namespace {
 
 namespace media = platform::media;
-
-int Reason(int error, int otherwise) {
-    return error == ENOSPC || error == EDQUOT ? kInterruptDiskFull : otherwise;
-}
 
 media::FrameRows RowsOf(const std::uint8_t* dib) {
     const auto* header = reinterpret_cast<const media::BITMAPINFOHEADER*>(dib);
@@ -42,12 +36,12 @@ public:
         options.height = rows.height;
         options.frameRate = rate;
         options.quality = job_.Quality / 100;
-        options.log = [](const std::string& line) { WriteLogLine(line.c_str()); };
+        options.log = [](const std::string& line) { WriteLogLine(line); };
         int error = 0;
         writer_ = media::LiveMp4Writer::Create(path, options, &error);
         if (writer_) return kSinkOk;
         WriteLogLine("The MP4 file could not be created for encoding while recording");
-        return Reason(error, kInterruptCreate);
+        return SinkFailure(error, kInterruptCreate);
     }
 
     void SoundStarted(const std::string& soundPath) override { writer_->SetSoundFile(soundPath); }
@@ -55,21 +49,20 @@ public:
     int Write(std::uint32_t position, const std::uint8_t* frame) override {
         if (writer_->WriteFrame(position, RowsOf(frame))) return kSinkOk;
         WriteLogLine("MP4 frame write Error!");
-        return Reason(writer_->Error(), kInterruptWrite);
+        return SinkFailure(writer_->Error(), kInterruptWrite);
     }
 
     int Close() override {
         if (!writer_) return kSinkOk;
         const int error = writer_->Close();
         if (writer_->FramesLeftOut() > 0) {
-            const std::string line = "Frames left out while the encoder was behind: " +
-                                     std::to_string(writer_->FramesLeftOut());
-            WriteLogLine(line.c_str());
+            WriteLogLine("Frames left out while the encoder was behind: " +
+                         std::to_string(writer_->FramesLeftOut()));
         }
         writer_.reset();
         if (error == 0) return kSinkOk;
         WriteLogLine("MP4 close Error!");
-        return Reason(error, kInterruptWrite);
+        return SinkFailure(error, kInterruptWrite);
     }
 
 private:

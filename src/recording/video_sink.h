@@ -17,6 +17,10 @@ namespace recording {
 // Results of the sink's steps: kSinkOk, or the reason of an interruption (recording_messages.h).
 constexpr int kSinkOk = -1;
 
+// The reason for a step that failed with `systemError`: a full disk when the system says so,
+// else `otherwise`.
+int SinkFailure(int systemError, int otherwise);
+
 class VideoSink {
 public:
     virtual ~VideoSink() = default;
