@@ -10,8 +10,6 @@
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
-#include <map>
-#include <sstream>
 
 namespace wayland {
 
@@ -120,17 +118,8 @@ QImage WaylandDesktop::XWindowImage(const std::string& window, const std::string
 }
 
 QRect WaylandDesktop::ClientRect(const std::string& window) {
-    std::map<std::string, int> values;
-    std::istringstream in(testsupport::Run("xwininfo", {"-id", window}));
-    for (std::string line; std::getline(in, line);) {
-        auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string key = line.substr(0, colon);
-        key.erase(0, key.find_first_not_of(' '));
-        values[key] = std::atoi(line.c_str() + colon + 1);
-    }
-    return QRect(values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
-                 values["Height"]);
+    const testsupport::WindowRect r = testsupport::WindowGeometry(window);
+    return QRect(r.x, r.y, r.width, r.height);
 }
 
 QPoint WaylandDesktop::PageControl(int id) const {

@@ -42,7 +42,7 @@ protected:
     QImage Grim(const std::string& name);
     // What X itself holds for a window (its contents), for comparing with the output.
     QImage XWindowImage(const std::string& window, const std::string& name);
-    // A window's own rectangle on the screen (xwininfo), decorations not included.
+    // A window's own rectangle on the screen, decorations not included.
     static QRect ClientRect(const std::string& window);
     // Centre of a control of the main window's Select Area page (by id), in screen pixels.
     QPoint PageControl(int id) const;
