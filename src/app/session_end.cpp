@@ -36,18 +36,26 @@ int DefaultButton(unsigned type) {
 
 std::atomic<CRiviveZuzuveDlg*> exitingWindow{nullptr};
 
+// Runs inside an exit() called while the window runs (never after main's own return, which
+// clears the window first).
 void CloseRecordingAtExit() {
     CRiviveZuzuveDlg* dlg = exitingWindow.exchange(nullptr);
-    recording::RecordingControl* control = dlg ? dlg->Recording() : nullptr;
-    if (!control || !control->Job().ThreadActive) return;
-    WriteLogLine("The recorder is ending during a recording: it is closed and kept for the next start");
-    // Nothing is shown any more: a box the recording thread asks for is answered at once.
-    platform::DismissWorkerBoxes();
-    recording::RecordJob& job = control->Job();
-    job.Paused = 0;
-    job.Running = 0;
-    constexpr auto kSlice = std::chrono::milliseconds(50);
-    for (int i = 0; i < 60 && job.ThreadActive; ++i) std::this_thread::sleep_for(kSlice);
+    if (!dlg) return;
+    recording::RecordingControl* control = dlg->Recording();
+    if (control && control->Job().ThreadActive) {
+        WriteLogLine("The recorder is ending during a recording: it is closed and kept for the next start");
+        // Nothing is shown any more: a box the recording thread asks for is answered at once.
+        platform::DismissWorkerBoxes();
+        recording::RecordJob& job = control->Job();
+        job.Paused = 0;
+        job.Running = 0;
+        constexpr auto kSlice = std::chrono::milliseconds(50);
+        for (int i = 0; i < 60 && job.ThreadActive; ++i) std::this_thread::sleep_for(kSlice);
+    }
+    // The threads of the sound server, the hot keys and the recording are still running: the
+    // process ends here rather than destroy what they use under them.
+    WriteLogLine("The recorder ends: its display is gone");
+    std::_Exit(1);
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ void CloseModalWindows(QWidget* keep);
 void SaveRecordingsAtSessionEnd(const std::string& autoSaveDir, const std::string& configPath);
 // While `dlg` is set (null: no longer), an exit() called during a recording (the toolkit ends the
 // process when its X connection is lost) first stops the recording and waits up to three seconds
-// for its thread to close the files, which are then kept for the next start's offer. Call once
-// the log has been written to (its writer must outlive the handler).
+// for its thread to close the files, which are then kept for the next start's offer; the process
+// then ends with status 1 without destroying what the other threads still use. Call once the log
+// has been written to (its writer must outlive the handler).
 void CloseRecordingOnExit(CRiviveZuzuveDlg* dlg);
 // At start-up: tells once what the last session's end saved (nothing when nothing was).
 void TellSessionEndSaves(platform::WindowHandle mainWindow, const std::string& configPath);
