@@ -516,9 +516,12 @@ void CRiviveZuzuveDlg::EndSession() {
     // seconds at most.
     constexpr int kTries = 40;
     constexpr int kTryMs = 50;
-    if (QThread::currentThread()->loopLevel() > 1 && ++endSessionTries_ <= kTries) {
-        if (finishing::RecordFinisher* finisher = FinisherOf(*this); finisher && finisher->InDialog())
-            finisher->RequestQuit();
+    finishing::RecordFinisher* finisher = FinisherOf(*this);
+    const bool inDialog = finisher && finisher->InDialog();
+    if ((inDialog || QThread::currentThread()->loopLevel() > 1) && ++endSessionTries_ <= kTries) {
+        // The finish handler waiting in its Save As dialog ends the recorder itself once the
+        // dialog has returned, its recording handed to this shutdown.
+        if (inDialog) finisher->RequestQuit();
         CloseModalWindows(this);
         QTimer::singleShot(kTryMs, this, [this] { EndSession(); });
         return;
