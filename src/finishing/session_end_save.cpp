@@ -85,7 +85,29 @@ std::vector<std::string> SideBySide(const Recording& rec, const std::string& pat
     return {path, sound};
 }
 
-std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& path, MergeApi* api) {
+// Both moved into place without a copy, or neither.
+std::vector<std::string> MovedSideBySide(const Recording& rec, const std::string& path) {
+    const std::string sound = path + ".wav";
+    std::error_code ec;
+    fs::rename(rec.tempAviPath, path, ec);
+    if (ec) return {};
+    fs::rename(rec.tempWavPath, sound, ec);
+    if (!ec) return {path, sound};
+    fs::rename(path, rec.tempAviPath, ec);
+    return {};
+}
+
+std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& path, MergeApi* api,
+                                       std::uint64_t joinLimit) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(rec.tempAviPath, ec);
+    if (!ec && size > joinLimit && !rec.IndexMissing) {
+        std::vector<std::string> moved = MovedSideBySide(rec, path);
+        if (!moved.empty()) {
+            Log("Too long to join at the session's end: video and sound saved side by side");
+            return moved;
+        }
+    }
     MergeContext context;
     context.api = api;
     const int result = Merge_Video_And_Sound_File(rec.tempAviPath, rec.tempWavPath, path,
@@ -107,7 +129,8 @@ std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& 
 
 }  // namespace
 
-std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::string& autoSaveDir, MergeApi* api) {
+std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::string& autoSaveDir, MergeApi* api,
+                                          std::uint64_t joinLimit) {
     std::string folder = autoSaveDir;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::error_code ec;
@@ -126,7 +149,7 @@ std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::strin
                 " was left out at the session's end: the recording is saved as AVI");
         const std::string path = FreePath(folder, settings::kVideoAvi);
         if (rec.RecordAudio && !rec.tempWavPath.empty()) {
-            saved = JoinWithSound(rec, path, api);
+            saved = JoinWithSound(rec, path, api, joinLimit);
         } else if (CopyVideo(rec, path)) {
             DeleteFileQuietly(rec.tempAviPath);
             saved = {path};

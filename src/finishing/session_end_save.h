@@ -15,15 +15,22 @@
 #include "platform/core/types.h"
 #include "recording/finished_recording.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace finishing {
 
+// A video larger than this is not joined with its sound at a session's end when both can simply
+// be moved beside each other (the same file system): the join copies it, and a shutdown waits
+// only a few seconds.
+constexpr std::uint64_t kSessionEndJoinLimit = 256ull << 20;
+
 // Saves `recording` into `autoSaveDir`; the paths of the files saved (two when video and sound
-// could not be joined), empty when it was kept for the offer.
+// were not joined), empty when it was kept for the offer.
 std::vector<std::string> SaveAtSessionEnd(const recording::FinishedRecording& recording,
-                                          const std::string& autoSaveDir, MergeApi* api = nullptr);
+                                          const std::string& autoSaveDir, MergeApi* api = nullptr,
+                                          std::uint64_t joinLimit = kSessionEndJoinLimit);
 
 // The note file in `folder` (the folder of Config.ini).
 std::string SessionEndNotePath(const std::string& folder);

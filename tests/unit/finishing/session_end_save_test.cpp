@@ -31,12 +31,14 @@ TEST(SessionEndSaveTest, EachRecordingIsSavedAsAnAviOrKeptForTheOffer) {
         bool videoReadable;
         std::vector<const char*> saved;  // extensions, in name order
         const char* logged;
+        std::uint64_t joinLimit = kSessionEndJoinLimit;
     };
     const Case cases[] = {
         {"AVI with sound, joined", 100, true, true, {".avi"}, "Saved at the session's end"},
         {"MP4 left unconverted", 102, true, true, {".avi"}, "The conversion to .mp4 was left out"},
         {"AVI without sound, copied", 100, false, true, {".avi"}, "Saved at the session's end"},
         {"unreadable video, kept", 100, true, false, {}, "recording kept"},
+        {"too long to join, moved side by side", 100, true, true, {".avi", ".wav"}, "side by side", 1000},
     };
     // The join's own boxes are answered as the shutdown answers them.
     testsupport::MessageBoxRecorder boxes;
@@ -56,14 +58,17 @@ TEST(SessionEndSaveTest, EachRecordingIsSavedAsAnAviOrKeptForTheOffer) {
         // Parents that do not exist yet are made.
         const std::string folder = out.File("a/b");
         LogMark log;
-        const std::vector<std::string> saved = SaveAtSessionEnd(rec, folder);
+        const std::vector<std::string> saved = SaveAtSessionEnd(rec, folder, nullptr, c.joinLimit);
         EXPECT_NE(log.Since().find(c.logged), std::string::npos) << log.Since();
         ASSERT_EQ(saved.size(), c.saved.size());
         EXPECT_EQ(FilesIn(folder).size(), c.saved.size()) << "nothing half made";
         for (std::size_t i = 0; i < saved.size(); ++i) {
             EXPECT_EQ(fs::path(saved[i]).extension(), c.saved[i]);
-            EXPECT_EQ(mediatest::Probe(saved[i], "codec_name", "v:0"), "msvideo1") << saved[i];
-            if (c.sound) EXPECT_FALSE(mediatest::Probe(saved[i], "codec_name", "a:0").empty()) << saved[i];
+        }
+        if (!saved.empty()) {
+            EXPECT_EQ(mediatest::Probe(saved[0], "codec_name", "v:0"), "msvideo1") << saved[0];
+            // The sound is in the video, or beside it.
+            if (c.sound) EXPECT_FALSE(mediatest::Probe(saved.back(), "codec_name", "a:0").empty()) << saved.back();
         }
         // Saved: nothing is left to offer; kept: both files stay.
         EXPECT_EQ(Exists(rec.tempAviPath), saved.empty());
