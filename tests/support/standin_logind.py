@@ -3,7 +3,8 @@
 
 It answers Inhibit with a descriptor of its own and prints one line when a lock is taken
 ("taken <what>|<who>|<why>|<mode>") and one when its holder gives it back ("released"). A line
-"shutdown" on its standard input makes it announce a shutdown (PrepareForShutdown(true)).
+"shutdown" on its standard input makes it announce a shutdown (PrepareForShutdown(true)), "sleep"
+and "wake" a suspend and the wake-up after it (PrepareForSleep(true), then (false)).
 """
 import os
 import sys
@@ -43,6 +44,10 @@ class Manager(dbus.service.Object):
     def PrepareForShutdown(self, start):
         pass
 
+    @dbus.service.signal(MANAGER, signature="b")
+    def PrepareForSleep(self, start):
+        pass
+
 
 def main():
     DBusGMainLoop(set_as_default=True)
@@ -55,9 +60,12 @@ def main():
         if not line:
             loop.quit()
             return False
-        if line.strip() == "shutdown":
+        word = line.strip()
+        if word == "shutdown":
             manager.PrepareForShutdown(True)
-            say("announced")
+        elif word in ("sleep", "wake"):
+            manager.PrepareForSleep(word == "sleep")
+        say("announced " + word)
         return True
 
     loop = GLib.MainLoop()

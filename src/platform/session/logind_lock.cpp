@@ -30,6 +30,7 @@ LogindDelayLock::LogindDelayLock(LogFn log, std::function<void()> onShutdown, QO
     }
     bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForShutdown"), this,
                 SLOT(OnPrepareForShutdown(bool)));
+    bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
     available_ = true;
 }
 
@@ -80,6 +81,16 @@ void LogindDelayLock::OnPrepareForShutdown(bool start) {
     if (!start) return;
     if (log_) log_("The login manager prepares a shutdown: the recorder saves and ends");
     if (onShutdown_) onShutdown_();
+}
+
+void LogindDelayLock::OnPrepareForSleep(bool start) {
+    if (start) {
+        const bool wanted = wanted_;
+        Release();
+        wanted_ = wanted;
+    } else if (wanted_) {
+        Take();
+    }
 }
 
 }  // namespace platform

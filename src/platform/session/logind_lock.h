@@ -2,7 +2,8 @@
 // The login manager's side of a session's end: a "delay" inhibitor lock for shutdown and sleep
 // (logind's Inhibit on the system bus, with the reason the desktop shows), held while a recording
 // runs so that the recorder gets its few seconds to save it, and the manager's PrepareForShutdown
-// signal, which says the machine is about to go down. Without a system bus or without logind
+// signal, which says the machine is about to go down. Before a suspend the lock is given back
+// (there is nothing to save for it) and taken again after it. Without a system bus or without logind
 // the recorder carries on: one log line says so, and Take does nothing.
 // Thread contract: user-interface thread (the bus's replies and signals arrive on its loop).
 #include <QObject>
@@ -30,6 +31,9 @@ public:
 
 private slots:
     void OnPrepareForShutdown(bool start);
+    // The lock delays a suspend too: it is given back as the machine goes to sleep and taken
+    // again when it wakes, if a recording still wants it.
+    void OnPrepareForSleep(bool start);
 
 private:
     void Answered(QDBusPendingCallWatcher* call);

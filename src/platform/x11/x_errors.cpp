@@ -23,7 +23,7 @@ int OnXError(Display* display, XErrorEvent* event) {
     return HandleXError(display, event);
 }
 
-std::thread::id uiThread;
+std::atomic<std::thread::id> uiThread{};
 std::atomic<bool> lossLogged{false};
 std::mutex keptMutex;
 

@@ -232,19 +232,24 @@ TEST_F(LoginManager, HoldsTheDelayLockFromStartToStopAndItsShutdownSavesTheRecor
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Record(1));
     ASSERT_TRUE(WaitForManager("taken shutdown:sleep|Rivive Zuzuve|Saving a screen recording|delay")) << said_;
+    // A suspend is not held up: the lock goes back before it and is taken again after it.
+    manager_.write("sleep\n");
+    ASSERT_TRUE(WaitForManager("released")) << said_;
+    manager_.write("wake\n");
+    ASSERT_TRUE(WaitForManager("taken", 2)) << said_;
     Key("F10");
-    ASSERT_TRUE(WaitForManager("released")) << said_ << Log();
+    ASSERT_TRUE(WaitForManager("released", 2)) << said_ << Log();
     e2eapp::AnswerBox(kBox, GetText("MsgBox", "SaveSuccess"), "Return");
     ASSERT_EQ(FilesIn(Out()).size(), 1u) << Log();
 
     // The machine goes down during the next recording: saved as for SIGTERM.
     ASSERT_NO_FATAL_FAILURE(Record(3));
-    ASSERT_TRUE(WaitForManager("taken", 2)) << said_;
+    ASSERT_TRUE(WaitForManager("taken", 3)) << said_;
     manager_.write("shutdown\n");
-    ASSERT_TRUE(WaitForManager("announced")) << said_;
+    ASSERT_TRUE(WaitForManager("announced shutdown")) << said_;
     ASSERT_TRUE(recorder_.waitForFinished(5000)) << Log();
     EXPECT_EQ(recorder_.exitCode(), 0);
-    EXPECT_TRUE(WaitForManager("released", 2)) << said_;
+    EXPECT_TRUE(WaitForManager("released", 3)) << said_;
     const std::vector<fs::path> saved = FilesIn(Out());
     ASSERT_EQ(saved.size(), 2u) << Log();
     EXPECT_NE(Log().find("The login manager prepares a shutdown"), std::string::npos) << Log();
