@@ -7,6 +7,7 @@
 #include <cstring>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -102,6 +103,10 @@ struct PipeWireStream::Impl {
     std::uint64_t modifier = kLinearModifier;
     bool dmabufRefused = false;
     pw_buffer* held = nullptr;
+    // The held frame copied when the buffers are renegotiated (a window resized), given until the
+    // first frame of the new size arrives.
+    std::vector<std::uint8_t> keptPixels;
+    FrameView kept;
     long frames = 0;
     CastPointer pointer;
     bool badCursorSaid = false;
@@ -117,6 +122,19 @@ struct PipeWireStream::Impl {
         pw_thread_loop_signal(loop, false);
         pw_thread_loop_unlock(loop);
     }
+
+    // Copies the held frame (of the format still known) to be given until the next one.
+    void KeepHeld() {
+        const FrameView view = View(held);
+        if (!view.data) return;
+        keptPixels.assign(view.data, view.data + static_cast<std::size_t>(view.stride) * (view.height - 1) +
+                                         static_cast<std::size_t>(view.width) * 4);
+        kept = view;
+        kept.data = keptPixels.data();
+    }
+
+    // The newest picture: the held buffer's, else the one kept over a renegotiation.
+    FrameView Newest() const { return held ? View(held) : kept; }
 
     int Params(const spa_pod** params, spa_pod_builder* b) const {
         int n = 0;
@@ -158,6 +176,7 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
         spa_format_video_raw_parse(param, &info) < 0)
         return;
     PixelFormat format;
+    if (impl->held) impl->KeepHeld();
     if (!ToPixelFormat(info.format, &format)) {
         impl->End("the stream's pixel format " + std::to_string(info.format) + " is not supported");
         return;
@@ -206,7 +225,10 @@ void OnAddBuffer(void* data, pw_buffer* buffer) {
 
 void OnRemoveBuffer(void* data, pw_buffer* buffer) {
     auto* impl = static_cast<Impl*>(data);
-    if (impl->held == buffer) impl->held = nullptr;
+    if (impl->held == buffer) {
+        if (!impl->kept.data) impl->KeepHeld();  // buffers cleared before the new format came
+        impl->held = nullptr;
+    }
     if (auto* mapping = static_cast<Mapping*>(buffer->user_data)) {
         munmap(mapping->base, mapping->length);
         delete mapping;
@@ -254,6 +276,10 @@ void OnProcess(void* data) {
     }
     if (impl->held) pw_stream_queue_buffer(impl->stream, impl->held);
     impl->held = newest;
+    if (impl->kept.data) {
+        impl->kept = {};
+        impl->keptPixels = {};
+    }
     ++impl->frames;
     pw_thread_loop_signal(impl->loop, false);
 }
@@ -376,10 +402,10 @@ PipeWireStream::~PipeWireStream() {
 
 bool PipeWireStream::ReadNewest(const std::function<void(const FrameView&)>& read) {
     pw_thread_loop_lock(impl_->loop);
-    const bool ok = impl_->held && !impl_->ended;
-    if (ok) read(impl_->View(impl_->held));
+    const FrameView frame = impl_->ended ? FrameView{} : impl_->Newest();
+    if (frame.data) read(frame);
     pw_thread_loop_unlock(impl_->loop);
-    return ok;
+    return frame.data != nullptr;
 }
 
 bool PipeWireStream::WaitForFrame(int ms) {
