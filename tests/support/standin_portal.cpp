@@ -13,7 +13,7 @@
 //                                  0,0), 2 a 12x20 blue bar (hotspot 6,10)
 //   ResizeWindow(i width, i height)
 //   CloseWindow()                  the window goes away: its stream ends
-//   RefuseShortcut(s id)           that shortcut is not given at the next binding
+//   RefuseShortcut(s id)           that shortcut is not given at the next binding (only)
 //   Activate(s id)                 a bound shortcut is pressed and released
 //   Calls() -> s                   the portal calls so far, one a line ("Method key=value ...")
 // The chooser refuses (response 1) while the file $RZ_CHOOSER_REFUSE exists, unless a restore
@@ -513,7 +513,7 @@ private:
                 const QString trigger = s.props.value(QStringLiteral("preferred_trigger")).toString();
                 Log(member, QStringLiteral("%1 description=%2 preferred_trigger=%3")
                                 .arg(s.id, s.props.value(QStringLiteral("description")).toString(), trigger));
-                if (refused_.contains(s.id)) continue;
+                if (refused_.remove(s.id)) continue;
                 bound_.insert(s.id);
                 given.append({s.id,
                               {{QStringLiteral("description"), s.props.value(QStringLiteral("description"))},
