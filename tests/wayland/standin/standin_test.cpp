@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QThread>
+#include <cstdio>
 #include <sstream>
 
 namespace wayland {
@@ -123,6 +124,31 @@ TEST_F(StandInPortal, SelectWindowRecordsThePickedWindowWholeThroughResizesUntil
     EXPECT_TRUE(std::is_partitioned(looks.begin(), looks.end(), [](Look l) { return l == Look::Whole; }));
 }
 
+// The desktop's chooser refusing is said; a window picked once is picked again from the stored
+// permission without asking (the chooser would refuse).
+TEST_F(StandInPortal, SelectWindowSaysARefusalAndRemembersThePick) {
+    const std::string refuse = std::getenv("RZ_CHOOSER_REFUSE") ? std::getenv("RZ_CHOOSER_REFUSE") : "";
+    ASSERT_FALSE(refuse.empty());
+    testsupport::WriteFile(refuse, "refuse\n");
+    WriteConfig(QRect(300, 200, 401, 201));
+    StartRecorder();
+    Click(PageControl(kSelectWindow));
+    const std::string cancelled = GetText("MsgBox", "WindowPickCancelled");
+    EXPECT_NE(e2eapp::AnswerBox(kMessageBox, cancelled, "Return").find(cancelled), std::string::npos)
+        << Log();
+    std::remove(refuse.c_str());
+
+    Click(PageControl(kSelectWindow));
+    ASSERT_TRUE(WaitForLog("Select Window: the portal gave a window of 400x300")) << Log();
+    const std::string ini = testsupport::ReadFile(dir_.File("Config.ini"));
+    EXPECT_NE(ini.find("WindowRestoreToken=standin-window-"), std::string::npos) << ini;
+    testsupport::WriteFile(refuse, "refuse\n");
+    Click(PageControl(kSelectWindow));
+    EXPECT_TRUE(WaitForLog("a window 400x300, the pointer as metadata, restored from the stored permission"))
+        << Log();
+    std::remove(refuse.c_str());
+}
+
 // The pointer comes as metadata: drawn with its halo where the stand-in reports it, with the
 // picture it sends when the shape changes, and not at all once it hides.
 TEST_F(StandInPortal, ThePointerFromMetadataIsDrawnWithItsHaloWhereTheDesktopReportsIt) {
@@ -137,7 +163,8 @@ TEST_F(StandInPortal, ThePointerFromMetadataIsDrawnWithItsHaloWhereTheDesktopRep
     QThread::msleep(1200);
     MoveCursor(600, 420, 0);
     QThread::msleep(1200);
-    Key("F10");
+    // The hot keys are the desktop's here: Stop as the desktop reports its keys pressed.
+    StandIn("Activate", {"string:stop-recording"});
     const std::string avi = WaitForSaved();
     ASSERT_FALSE(avi.empty()) << Log();
     EXPECT_NE(StandIn("Calls").find("cursor_mode=4"), std::string::npos) << StandIn("Calls");
