@@ -143,6 +143,7 @@ void CRegionDlg::EnableRegionControls(bool enable) {
 }
 
 void CRegionDlg::OnFullScreen() {
+    if (platform::UsesScreenCastPortal()) platform::UseMonitorCast();
     if (auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_FULL_SCREEN)))
         full->setChecked(true);
     EnableRegionControls(false);
@@ -246,18 +247,37 @@ void CRegionDlg::OnSelectWindow() {
 }
 
 // On a Wayland session X11 sees only the XWayland windows, so the picker cannot offer the
-// user's windows. Where the portal offers a window source (CastOffersWindows), picking a window
-// through it belongs here; until then a region drawn round the window stands in.
+// user's windows. Where the portal offers a window source, the desktop's own picker chooses the
+// window and the recording takes that window's stream; the boxes show its size. Elsewhere a
+// region drawn round the window stands in.
 void CRegionDlg::OnSelectWindowOnPortal() {
-    WriteLogLine(platform::CastOffersWindows()
-                     ? "Select Window: picking a window through the portal is not built yet"
-                     : "Select Window: the desktop's portal offers no window source");
-    if (platform::MessageBox(mainWindow_, GetText("MsgBox", "WindowSourceMissing"), "",
-                             platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-        OnSelectRegion();
+    if (!platform::CastOffersWindows()) {
+        WriteLogLine("Select Window: the desktop's portal offers no window source");
+        if (platform::MessageBox(mainWindow_, GetText("MsgBox", "WindowSourceMissing"), "",
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+            OnSelectRegion();
+        return;
+    }
+    int width = 0, height = 0;
+    const platform::wayland::CastFault fault =
+        platform::PickCastWindow(settings_.FrameRate, &width, &height);
+    if (fault != platform::wayland::CastFault::None || width <= 0 || height <= 0) {
+        WriteLogLine("Select Window: no window was picked through the portal");
+        platform::MessageBox(mainWindow_,
+                             GetText("MsgBox", fault == platform::wayland::CastFault::Cancelled
+                                                   ? "WindowPickCancelled"
+                                                   : "WindowPickFailed"),
+                             "", platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
+    WriteLogLine("Select Window: the portal gave a window of " + std::to_string(width) + "x" +
+                 std::to_string(height));
+    WriteBoxes({0, 0, width, height});
+    if (area::ShowSelectedArea) SendFlashFrame(0);
 }
 
 void CRegionDlg::OnSelectRegion() {
+    if (platform::UsesScreenCastPortal()) platform::UseMonitorCast();
     RegionOverlayOpen = 1;
     SendFlashFrame(1);
     HideMain();

@@ -197,18 +197,7 @@ std::uint8_t* FrameCapturer::Grab(RecordJob& job, int left, int top, int width, 
         WriteLogLine(grabbed ? "Screen grab works again" : "Screen grab failed, the frames are black");
     }
 
-    if (job.RecordMouse) {
-        platform::Point pointer = screen_.PointerPosition();
-        int cx = pointer.x - left, cy = pointer.y - top;
-        if (job.HighLightMouse)
-            DrawCursorHalo(job, job.ClickState.load(), rows, cx - kHaloTile / 2,
-                           cy - kHaloTile / 2);
-        if (!cursor_.argb.empty()) {
-            cx -= cursor_.xHotspot;
-            cy -= cursor_.yHotspot;
-            DrawCursor(rows, cursor_, cx, cy);
-        }
-    }
+    if (job.RecordMouse) DrawPointer(job, rows, left, top);
     if (bits != 24) PackInto(bitmap_, bits, dib);
 
     if (!lent_) {
@@ -216,6 +205,19 @@ std::uint8_t* FrameCapturer::Grab(RecordJob& job, int left, int top, int width, 
         lentSize_ = size;
     }
     return dib;
+}
+
+void FrameCapturer::DrawPointer(RecordJob& job, PixelRows rows, int left, int top) {
+    // A screen that reports the pointer itself gives its picture too, and may hide it.
+    platform::ReportedPointer reported;
+    const bool own = screen_.PointerReport(&reported);
+    if (own && !reported.visible) return;
+    const platform::Point pointer = own ? reported.at : screen_.PointerPosition();
+    const platform::CursorImage& cursor = own && reported.image ? *reported.image : cursor_;
+    int cx = pointer.x - left, cy = pointer.y - top;
+    if (job.HighLightMouse)
+        DrawCursorHalo(job, job.ClickState.load(), rows, cx - kHaloTile / 2, cy - kHaloTile / 2);
+    if (!cursor.argb.empty()) DrawCursor(rows, cursor, cx - cursor.xHotspot, cy - cursor.yHotspot);
 }
 
 void FrameCapturer::FreeFrame(std::uint8_t* dib) {

@@ -95,6 +95,7 @@ public:
 
 private:
     std::uint8_t* Grab(RecordJob& job, int left, int top, int width, int height);
+    void DrawPointer(RecordJob& job, PixelRows rows, int left, int top);
 
     platform::ScreenSource& screen_;
     const platform::CursorImage& cursor_;

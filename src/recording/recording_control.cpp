@@ -198,7 +198,7 @@ void RecordingControl::OnStart() {
         job_.RecordAudio = 0;
     }
 
-    if (screenGate_.castEmbedsCursor &&
+    if (screenGate_.castEmbedsCursor && screenGate_.castEmbedsCursor() &&
         (job_.RecordMouse || job_.HighLightMouse || job_.ClickHighMouse)) {
         WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
                      "marks are drawn");

@@ -145,6 +145,13 @@ constexpr int IDC_STOP_CTRL = 1046;
 constexpr int IDC_STOP_ALT = 1047;
 constexpr int IDC_STOP_SHIFT = 1048;
 constexpr int IDC_STOP_KEY = 1026;
+// Added on a Wayland session whose portal binds the hot keys: what the desktop gave each of
+// Start, Pause and Stop, why it gave none, and the button that asks it again.
+constexpr int IDC_START_GIVEN = 1240;
+constexpr int IDC_PAUSE_GIVEN = 1241;
+constexpr int IDC_STOP_GIVEN = 1242;
+constexpr int IDC_SHORTCUTS_FAULT = 1243;
+constexpr int IDC_SHORTCUTS_ASK_AGAIN = 1244;
 }  // namespace options_dialog
 
 // The progress dialog of a save (IDD_PROGRESS).

@@ -142,6 +142,8 @@ struct TextSetting {
 // The desktop's permission to cast the screen again without asking (a Wayland session's portal
 // restore token; single-use, replaced after every cast that starts).
 inline constexpr TextSetting kCastTokenSetting = {kScreenCastSection, "RestoreToken", ""};
+// The same for the window picked through the desktop (Select Window on such a session).
+inline constexpr TextSetting kCastWindowTokenSetting = {kScreenCastSection, "WindowRestoreToken", ""};
 
 // The default of a member of the table (0 for one it does not list).
 constexpr std::int32_t DefaultOf(std::int32_t RecordSettings::*member) {

@@ -434,7 +434,7 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
         host.events.clear();
         host.settings.ClickHighMouse = 1;
         ScreenGate gate;
-        gate.castEmbedsCursor = true;
+        gate.castEmbedsCursor = [] { return true; };
         gate.prepare = [key](int) { return key; };
         control.SetScreenGate(gate);
         control.OnStart();
@@ -453,7 +453,7 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     std::vector<int> rates;
     int opened = 0;
     ScreenGate gate;
-    gate.castEmbedsCursor = true;
+    gate.castEmbedsCursor = [] { return true; };
     gate.prepare = [&rates](int rate) -> const char* {
         rates.push_back(rate);
         return nullptr;
@@ -476,6 +476,27 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     EXPECT_EQ(control.Job().ClickHighMouse, 0);
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "hook"), 0);
     EXPECT_TRUE(log.Has("The screen cast shows the desktop's own cursor")) << log.Text();
+}
+
+// Where the cast opened at Start carries the pointer as metadata, the recording draws the pointer
+// and the halo itself; whether it does is asked once the cast is open.
+TEST_F(ControlTest, APortalCastWithThePointerAsMetadataKeepsThePointerAndHalo) {
+    bool open = false;
+    ScreenGate gate;
+    gate.castEmbedsCursor = [&open] { return !open; };
+    gate.prepare = [&open](int) -> const char* {
+        open = true;
+        return nullptr;
+    };
+    gate.open = [](std::string*) -> std::unique_ptr<platform::ScreenSource> {
+        return std::make_unique<rectest::FakeScreen>();
+    };
+    control.SetScreenGate(gate);
+    host.settings.RecordMouse = host.settings.HighLightMouse = 1;
+    control.OnStart();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(control.Job().RecordMouse, 1);
+    EXPECT_EQ(control.Job().HighLightMouse, 1);
 }
 
 // A Stop given while the desktop asks the user (the windows keep working) is kept.
