@@ -158,4 +158,8 @@ void MainRecordingHost::StatusResetElapsed() {
     if (recording::CShowStatusDlg* status = Status()) status->ResetElapsed();
 }
 
+void MainRecordingHost::StatusSetCountdown(std::int64_t seconds) {
+    if (recording::CShowStatusDlg* status = Status()) status->SetCountdown(static_cast<std::uint64_t>(seconds));
+}
+
 }  // namespace app

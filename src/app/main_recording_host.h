@@ -58,6 +58,7 @@ public:
     void StatusKillTimer(int id) override;
     std::int64_t StatusElapsedSeconds() override;
     void StatusResetElapsed() override;
+    void StatusSetCountdown(std::int64_t seconds) override;
 
 private:
     CRiviveZuzuveDlg& dlg_;

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,29 +133,16 @@ void RecordingControl::OnStart() {
     host_.EnableButton(IDC_STOP, true);
     host_.EnableButton(IDC_PAUSE, true);
 
-    if (settings.RecordMode) {
-        job_.Left = 0;
-        job_.Top = 0;
-        job_.Width = host_.ScreenWidth();
-        job_.Height = host_.ScreenHeight();
-    } else {
-        ReadArea();
-        const char* refusal = nullptr;
-        if (job_.Width == 0 || job_.Height == 0)
-            refusal = "InvalidArea";
-        else if (job_.Width < kMinimumSide || job_.Height < kMinimumSide)
-            refusal = "SmallArea";
-        if (refusal) {
-            WarningBox(host_, refusal);
-            RefuseStart();
-            return;
-        }
-        FitAreaToScreen();
-        settings.RecordLeft = job_.Left;
-        settings.RecordTop = job_.Top;
-        settings.RecordRight = job_.Width;
-        settings.RecordBottom = job_.Height;
+    if (!TakeArea(settings)) {
+        RefuseStart();
+        return;
     }
+    StopLimits limits;
+    if (!PrepareLimits(&limits)) {
+        RefuseStart();
+        return;
+    }
+    if (!host_.IsRecording()) return;  // stopped while the box was up
     // The desktop may ask the user first (a Wayland session's screen cast); the windows keep
     // working meanwhile, and a Stop given then is kept.
     if (screenGate_.prepare) {
@@ -166,29 +154,7 @@ void RecordingControl::OnStart() {
         if (!host_.IsRecording()) return;
     }
 
-    job_.HighLightMouseCOLOR = settings.HighLightMouseCOLOR;
-    job_.ClickHighMouseRightCOLOR = settings.ClickHighMouseRightCOLOR;
-    job_.HighLightMouse = settings.HighLightMouse;
-    job_.RecordMouse = settings.RecordMouse;
-    job_.ClickHighMouseLeftCOLOR = settings.ClickHighMouseLeftCOLOR;
-    job_.ClickHighMouse = settings.ClickHighMouse;
-    job_.Quality = settings.VideoQuanlity * 100;
-    job_.VideoType = settings.VideoType;
-    job_.EncodeWhileRecording = settings.EncodeWhileRecording;
-    job_.HighLightSize = settings.HighLightSize;
-    // A frame rate out of range (only from a hand-edited Config.ini) is brought into it.
-    job_.FrameRate = ClampFrameRate(settings.FrameRate);
-    if (job_.FrameRate != settings.FrameRate) {
-        WriteLogLine("FrameRate " + std::to_string(settings.FrameRate) + " cannot be recorded: " +
-                     std::to_string(job_.FrameRate) + " is used");
-        settings.FrameRate = job_.FrameRate;
-    }
-    job_.MsPerFrame = 1000 / job_.FrameRate;
-    job_.AutoSave = settings.AutoSave;
-    job_.FlashingRect = settings.FlashingRect;
-    job_.RecordMode = settings.RecordMode;
-    job_.Running = 1;
-    job_.RecordAudio = settings.RecordAudio;
+    CopySettings(settings, limits);
 
     if (job_.RecordAudio && host_.WaveInDeviceCount() == 0) {
         WriteLogLine("waveInGetNumDevs() == 0,No audio input device!");
@@ -221,22 +187,117 @@ void RecordingControl::OnStart() {
     env.width = job_.Width;
     env.height = job_.Height;
     env.recordingNumber = ++recordingNumber_;
+    env.limits = std::move(limits);
     ReleaseThread();  // the previous thread, done with everything shared
     job_.ThreadActive = 1;
     starter_(std::move(env));
 
-    int x = job_.Left + job_.Width / 2 - 60;
-    int y = job_.Top + job_.Height + 10;
-    if (y > host_.ScreenHeight()) y = job_.Top - 35;
-    host_.StatusPlace(x, y, kStatusWidth, kStatusHeight);
-    host_.StatusShow();
-    host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
+    ShowStatus();
 
     EnableAreaControls(false);
 
     WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
                  std::to_string(job_.RecordMouse));
     WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
+}
+
+// The area of the recording: the screen, or the region typed in (refused with a box when it is
+// empty or too small).
+bool RecordingControl::TakeArea(settings::RecordSettings& settings) {
+    if (settings.RecordMode) {
+        job_.Left = 0;
+        job_.Top = 0;
+        job_.Width = host_.ScreenWidth();
+        job_.Height = host_.ScreenHeight();
+    } else {
+        ReadArea();
+        const char* refusal = nullptr;
+        if (job_.Width == 0 || job_.Height == 0)
+            refusal = "InvalidArea";
+        else if (job_.Width < kMinimumSide || job_.Height < kMinimumSide)
+            refusal = "SmallArea";
+        if (refusal) {
+            WarningBox(host_, refusal);
+            return false;
+        }
+        FitAreaToScreen();
+        settings.RecordLeft = job_.Left;
+        settings.RecordTop = job_.Top;
+        settings.RecordRight = job_.Width;
+        settings.RecordBottom = job_.Height;
+    }
+    return true;
+}
+
+void RecordingControl::CopySettings(settings::RecordSettings& settings, const StopLimits& limits) {
+    job_.HighLightMouseCOLOR = settings.HighLightMouseCOLOR;
+    job_.ClickHighMouseRightCOLOR = settings.ClickHighMouseRightCOLOR;
+    job_.HighLightMouse = settings.HighLightMouse;
+    job_.RecordMouse = settings.RecordMouse;
+    job_.ClickHighMouseLeftCOLOR = settings.ClickHighMouseLeftCOLOR;
+    job_.ClickHighMouse = settings.ClickHighMouse;
+    job_.Quality = settings.VideoQuanlity * 100;
+    job_.VideoType = settings.VideoType;
+    job_.EncodeWhileRecording = settings.EncodeWhileRecording;
+    job_.HighLightSize = settings.HighLightSize;
+    // A frame rate out of range (only from a hand-edited Config.ini) is brought into it.
+    job_.FrameRate = ClampFrameRate(settings.FrameRate);
+    if (job_.FrameRate != settings.FrameRate) {
+        WriteLogLine("FrameRate " + std::to_string(settings.FrameRate) + " cannot be recorded: " +
+                     std::to_string(job_.FrameRate) + " is used");
+        settings.FrameRate = job_.FrameRate;
+    }
+    job_.MsPerFrame = 1000 / job_.FrameRate;
+    job_.AutoSave = settings.AutoSave;
+    job_.FlashingRect = settings.FlashingRect;
+    job_.RecordMode = settings.RecordMode;
+    job_.StopAfterSeconds = limits.stopAfterMs / 1000;
+    job_.StoppedBy = 0;
+    job_.Running = 1;
+    job_.RecordAudio = settings.RecordAudio;
+}
+
+// Below the area, or above it when there is no room below; the time left when a time is set.
+void RecordingControl::ShowStatus() {
+    int x = job_.Left + job_.Width / 2 - 60;
+    int y = job_.Top + job_.Height + 10;
+    if (y > host_.ScreenHeight()) y = job_.Top - 35;
+    host_.StatusPlace(x, y, kStatusWidth, kStatusHeight);
+    host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
+    host_.StatusShow();
+    host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
+}
+
+bool RecordingControl::PrepareLimits(StopLimits* limits) {
+    const settings::RecordSettings& settings = host_.Settings();
+    if (settings.StopAfter && settings.StopAfterSeconds > 0)
+        limits->stopAfterMs = static_cast<std::uint32_t>(settings.StopAfterSeconds) * 1000;
+    if (!settings.StopFreeSpace || settings.StopFreeSpaceMB <= 0) return true;
+    limits->floorBytes = static_cast<std::uint64_t>(settings.StopFreeSpaceMB) * kMegabyte;
+    limits->folders.push_back(GetTempFolder());
+    if (settings.AutoSave && !settings.AutoSaveDir.empty()) limits->folders.push_back(settings.AutoSaveDir);
+    limits->freeBytes = freeBytes_;
+    const std::optional<LowFolder> low = FolderBelow(*limits, limits->floorBytes);
+    if (!low) return true;
+
+    const std::string freeMb = std::to_string(low->freeBytes / kMegabyte);
+    WriteLogLine("Only " + freeMb + " MB free in " + low->folder + ", below " +
+                 std::to_string(settings.StopFreeSpaceMB) + " MB");
+    std::string text = GetText("MsgBox", "LowFreeSpace");
+    for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", freeMb}, {"%2", low->folder},
+                                      {"%3", std::to_string(settings.StopFreeSpaceMB)}})
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+    const int answer = platform::MessageBox(host_.MainWindow(), text, "",
+                                            platform::MB_YESNO | platform::MB_ICONWARNING);
+    if (answer != platform::IDYES) {
+        WriteLogLine("Start refused: too little free space");
+        return false;
+    }
+    // Started anyway: it stops when half of what is free now has been used.
+    limits->floorBytes = low->freeBytes / 2;
+    WriteLogLine("Started anyway: the recording stops below " +
+                 std::to_string(limits->floorBytes / kMegabyte) + " MB free");
+    return true;
 }
 
 void RecordingControl::RefuseStart() {
@@ -350,6 +411,14 @@ void RecordingControl::ReportInterruption(int reason, bool current) {
     platform::MessageBox(host_.MainWindow(), text, "", platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+// The recording stopped itself: the rest of Stop, unless Stop came first.
+platform::LRESULT RecordingControl::OnLimitStop(platform::WPARAM, platform::LPARAM lParam) {
+    if (lParam != 0 && lParam != recordingNumber_) return 0;
+    if (!job_.Running) return 0;
+    OnStop();
+    return 0;
+}
+
 platform::LRESULT RecordingControl::OnFlashFrame(platform::WPARAM wParam, platform::LPARAM) {
     if (wParam == 0) {
         ReadArea();
@@ -368,6 +437,7 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
     using Handler = platform::LRESULT (RecordingControl::*)(platform::WPARAM, platform::LPARAM);
     const std::pair<std::uint32_t, Handler> routes[] = {
         {WM_USER_RECORDINTERRUPTED, &RecordingControl::OnRecordInterrupted},
+        {WM_USER_LIMITSTOP, &RecordingControl::OnLimitStop},
         {WM_USER_FLASHFRAME, &RecordingControl::OnFlashFrame},
         {platform::WM_HOTKEY, &RecordingControl::OnHotKey},
     };

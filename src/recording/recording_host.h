@@ -73,6 +73,8 @@ public:
     virtual void StatusKillTimer(int id) = 0;
     virtual std::int64_t StatusElapsedSeconds() = 0;
     virtual void StatusResetElapsed() = 0;
+    // The recording stops after `seconds` (0: no time set): the window shows the time left.
+    virtual void StatusSetCountdown([[maybe_unused]] std::int64_t seconds) {}
 };
 
 }  // namespace recording

@@ -35,6 +35,9 @@ struct RecordSettings {
     // [Output Settings]
     std::int32_t AutoSave;
     std::string AutoSaveDir;
+    // Stop after StopAfterSeconds of recording when StopAfter is set; stop when a folder written
+    // to has less than StopFreeSpaceMB free when StopFreeSpace is set.
+    std::int32_t StopAfter, StopAfterSeconds, StopFreeSpace, StopFreeSpaceMB;
     // [Video Settings]
     std::int32_t VideoQuanlity, HighLightSize, RecordMouse, FrameRate, HighLightMouse;
     std::int32_t HighLightMouseCOLOR, ClickHighMouse, ClickHighMouseLeftCOLOR,

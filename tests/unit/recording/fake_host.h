@@ -84,6 +84,8 @@ public:
     }
     std::int64_t StatusElapsedSeconds() override { return elapsed; }
     void StatusResetElapsed() override { elapsed = 0; }
+    void StatusSetCountdown(std::int64_t seconds) override { countdown = seconds; }
+    std::int64_t countdown = 0;
 
     std::string ButtonState() {  // Start, Pause, Stop
         std::string s;

@@ -29,6 +29,11 @@ protected:
             host.events.push_back("thread");
             started.push_back(env);
         });
+        // Plenty of room, unless a test says otherwise.
+        control.SetFreeSpace([this](const std::string& folder) -> std::optional<std::uint64_t> {
+            const auto it = freeSpace.find(folder);
+            return it == freeSpace.end() ? std::uint64_t{1} << 40 : it->second;
+        });
     }
     std::string State() {
         return std::to_string(host.isRecording.load()) + std::to_string(control.Job().Running.load()) +
@@ -43,6 +48,7 @@ protected:
     rectest::FakeAvi avi;
     RecordingControl control{host, &frame, avi};
     std::vector<RecordEnvironment> started;
+    std::map<std::string, std::uint64_t> freeSpace;
 };
 
 }  // namespace
@@ -544,4 +550,76 @@ TEST_F(ControlTest, MainWindowMessagesReachTheControl) {
     EXPECT_TRUE(testsupport::WaitUntil([this] { return control.Job().Running == 0; }));
     EXPECT_EQ(State(), "000 100");
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+// A watched folder below the floor brings a box before anything starts: No leaves the recorder
+// idle, Yes starts with the floor at half of what is free. The limits reach the thread.
+TEST_F(ControlTest, TooLittleFreeSpaceIsAskedAboutBeforeStart) {
+    host.settings.AutoSave = 1;
+    host.settings.AutoSaveDir = "/home/user/Videos";
+    host.settings.StopAfter = 1;
+    host.settings.StopAfterSeconds = 5;
+    host.edits[IDC_EDIT_WIDTH] = "300";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
+    freeSpace["/home/user/Videos"] = 300 * kMegabyte;
+    struct Case {
+        int answer;
+        bool starts;
+    } cases[] = {{platform::IDNO, false}, {platform::IDYES, true}};
+    for (const Case& c : cases) {
+        testsupport::MessageBoxRecorder boxes(c.answer);
+        started.clear();
+        control.OnStart();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const std::string text = boxes.Boxes()[0].text;
+        for (const char* part : {"300 MB", "/home/user/Videos", "500 MB"})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " missing from " << text;
+        EXPECT_EQ(boxes.Boxes()[0].type & 0xF, static_cast<unsigned>(platform::MB_YESNO));
+        ASSERT_EQ(started.size(), c.starts ? 1u : 0u) << c.answer;
+        if (!c.starts) {
+            EXPECT_EQ(State(), "000 100");
+            continue;
+        }
+        const StopLimits& limits = started[0].limits;
+        EXPECT_EQ(limits.floorBytes, 150 * kMegabyte);
+        EXPECT_EQ(limits.stopAfterMs, 5000u);
+        EXPECT_EQ(limits.folders, (std::vector<std::string>{GetTempFolder(), "/home/user/Videos"}));
+        EXPECT_EQ(host.countdown, 5);
+        control.OnStop();
+        ThreadEnds();
+    }
+    // Enough room, or the floor turned off: no box.
+    for (std::int32_t floorOn : {1, 0}) {
+        freeSpace["/home/user/Videos"] = floorOn ? 600 * kMegabyte : 1;
+        host.settings.StopFreeSpace = floorOn;
+        testsupport::MessageBoxRecorder boxes(platform::IDNO);
+        started.clear();
+        control.OnStart();
+        EXPECT_TRUE(boxes.Boxes().empty());
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].limits.floorBytes, floorOn ? 500 * kMegabyte : 0);
+        control.OnStop();
+        ThreadEnds();
+    }
+}
+
+// A recording that stopped itself is stopped as by Stop; a message that comes after a Stop, or
+// names another recording, changes nothing.
+TEST_F(ControlTest, ALimitReachedStopsAsStopDoes) {
+    host.edits[IDC_EDIT_WIDTH] = "300";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
+    control.OnStart();
+    ASSERT_EQ(started.size(), 1u);
+    const platform::LPARAM number = started[0].recordingNumber;
+    control.OnLimitStop(kLimitTime, number + 1);  // not this recording's
+    EXPECT_EQ(State(), "110 011");
+    rectest::LogTail log;
+    host.elapsed = 5;
+    control.OnLimitStop(kLimitTime, number);
+    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(control.Job().RecordedSeconds, 5);
+    EXPECT_NE(log.Text().find("Stop Rivive Zuzuve"), std::string::npos);
+    host.elapsed = 9;
+    control.OnLimitStop(kLimitTime, number);
+    EXPECT_EQ(control.Job().RecordedSeconds, 5);
 }
