@@ -125,11 +125,11 @@ const DialogTemplate kOutputPage{
         {output_page::IDC_FOLDER, K::FolderEdit, "", 49, 68, 204, 14, platform::kBorder},
         {output_page::IDC_OPEN, K::PushButton, "Open", 255, 68, 38, 14},
         {output_page::IDC_STOP_AFTER, K::CheckBox, "Stop after", 40, 95, 64, 10},
-        {output_page::IDC_STOP_AFTER_TIME, K::Edit, "", 168, 93, 46, 14, platform::kBorder},
-        {output_page::IDC_STOP_AFTER_HINT, K::Static, "(hours:minutes:seconds)", 218, 96, 110, 8},
-        {output_page::IDC_FREE_SPACE, K::CheckBox, "Stop when free space falls below", 40, 114, 126, 10},
-        {output_page::IDC_FREE_SPACE_MB, K::Edit, "", 168, 112, 46, 14, platform::kBorder},
-        {output_page::IDC_FREE_SPACE_UNIT, K::Static, "MB", 218, 115, 30, 8},
+        {output_page::IDC_STOP_AFTER_TIME, K::Edit, "", 190, 93, 46, 14, platform::kBorder},
+        {output_page::IDC_STOP_AFTER_HINT, K::Static, "(hours:minutes:seconds)", 240, 96, 108, 8},
+        {output_page::IDC_FREE_SPACE, K::CheckBox, "Stop when free space falls below", 40, 114, 148, 10},
+        {output_page::IDC_FREE_SPACE_MB, K::Edit, "", 190, 112, 46, 14, platform::kBorder},
+        {output_page::IDC_FREE_SPACE_UNIT, K::Static, "MB", 240, 115, 30, 8},
     }};
 
 const DialogTemplate kRegionOverlay{
