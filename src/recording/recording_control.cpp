@@ -72,6 +72,7 @@ void RecordingControl::RefuseStarts() { refuseStarts_ = true; }
 void RecordingControl::StopAndJoin() {
     job_.Paused = 0;
     job_.Running = 0;
+    KeepAwake(false);
     if (!thread_.joinable()) return;
     const bool dismissed = platform::DismissWorkerBoxes();
     thread_.join();
@@ -86,6 +87,13 @@ void RecordingControl::ReleaseThread() {
 
 void RecordingControl::StartThread(RecordEnvironment env) {
     thread_ = std::thread(RecordThreadProc, std::move(env));
+}
+
+void RecordingControl::KeepAwake(bool awake) {
+    if (!awake_) return;
+    const std::vector<std::string> lines =
+        awake ? awake_->Hold("Rivive Zuzuve", "Recording the screen") : awake_->Release();
+    for (const std::string& line : lines) WriteLogLine(line);
 }
 
 void RecordingControl::StatusPauseBitmap(bool paused) {
@@ -193,6 +201,7 @@ void RecordingControl::OnStart() {
     starter_(std::move(env));
 
     ShowStatus();
+    KeepAwake(true);
 
     EnableAreaControls(false);
 
@@ -346,6 +355,7 @@ void RecordingControl::BackToIdle() {
         host_.HookInstalled() = 0;
     }
     StatusPauseBitmap(false);
+    KeepAwake(false);
     host_.IsRecording() = 0;
     // Before Running is cleared: the recording thread copies it for the finishing when it ends.
     if (job_.Running)

@@ -20,10 +20,13 @@
 // the previous one is joined when the next starts (it has ended by then), and StopAndJoin (also
 // the destructor) stops a running recording and joins its thread, dismissing for the while the
 // message boxes a worker waits for (platform::DismissWorkerBoxes), so the wait cannot hang.
+// While a recording runs (and while it is paused) the screen is kept from blanking or locking;
+// Stop, an interruption, a limit reached and StopAndJoin (the recorder's exit) let it go again.
 // The frame window and the sound capture given to the control must outlive it.
 #include "audio/sound_capture.h"
 #include "platform/core/messages.h"
 #include "platform/core/types.h"
+#include "platform/desktop/screen_awake.h"
 #include "recording/record_job.h"
 #include "recording/record_thread.h"
 #include "recording/recording_host.h"
@@ -31,6 +34,7 @@
 #include "recording/stop_limits.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -75,6 +79,8 @@ public:
     using ThreadStarter = std::function<void(RecordEnvironment env)>;
     void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
+    // How the screen is kept awake (by default by asking the desktop).
+    void SetScreenAwake(std::unique_ptr<platform::ScreenAwake> awake) { awake_ = std::move(awake); }
     // How free space is told (by default the file system's own count).
     void SetFreeSpace(FreeSpaceFn freeBytes) { freeBytes_ = std::move(freeBytes); }
     // The screen back end (by default the one this run uses).
@@ -98,6 +104,7 @@ private:
     void StartThread(RecordEnvironment env);
     void ReleaseThread();
     void StatusPauseBitmap(bool paused);
+    void KeepAwake(bool awake);
 
     RecordingHost& host_;
     CFlashingWnd* frameWindow_;
@@ -108,6 +115,7 @@ private:
     ThreadStarter starter_;
     ScreenGate screenGate_ = ActiveScreenGate();
     FreeSpaceFn freeBytes_;
+    std::unique_ptr<platform::ScreenAwake> awake_ = std::make_unique<platform::ScreenAwake>();
     std::thread thread_;
     platform::LPARAM recordingNumber_ = 0;  // of the last recording started
     bool refuseStarts_ = false;

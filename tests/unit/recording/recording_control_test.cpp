@@ -8,6 +8,7 @@
 #include "platform/core/paths.h"
 #include "resources/resource_ids.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,24 @@ using namespace recording;
 
 namespace {
 
+// Counts what the control asks of the desktop.
+class FakeAwake : public platform::ScreenAwake {
+public:
+    explicit FakeAwake(std::vector<std::string>* calls) : calls_(calls) {}
+    ~FakeAwake() override = default;
+    std::vector<std::string> Hold(const std::string&, const std::string&) override {
+        calls_->push_back("hold");
+        return {};
+    }
+    std::vector<std::string> Release() override {
+        calls_->push_back("release");
+        return {};
+    }
+
+private:
+    std::vector<std::string>* calls_;
+};
+
 class ControlTest : public ::testing::Test {
 protected:
     ControlTest() {
@@ -29,6 +48,7 @@ protected:
             host.events.push_back("thread");
             started.push_back(env);
         });
+        control.SetScreenAwake(std::make_unique<FakeAwake>(&awake));
         // Plenty of room, unless a test says otherwise.
         control.SetFreeSpace([this](const std::string& folder) -> std::optional<std::uint64_t> {
             const auto it = freeSpace.find(folder);
@@ -46,6 +66,7 @@ protected:
     std::vector<std::string> frameCalls;
     CFlashingWnd frame{1920, 1080, std::make_unique<rectest::FakeFrameHost>(&frameCalls)};
     rectest::FakeAvi avi;
+    std::vector<std::string> awake;  // outlives the control, which releases at its end
     RecordingControl control{host, &frame, avi};
     std::vector<RecordEnvironment> started;
     std::map<std::string, std::uint64_t> freeSpace;
@@ -622,4 +643,36 @@ TEST_F(ControlTest, ALimitReachedStopsAsStopDoes) {
     host.elapsed = 9;
     control.OnLimitStop(kLimitTime, number);
     EXPECT_EQ(control.Job().RecordedSeconds, 5);
+}
+
+// The screen is held awake from Start, through a pause, to Stop, an interruption or a limit
+// reached, and at the recorder's exit; a refused Start holds nothing.
+TEST_F(ControlTest, TheScreenIsKeptAwakeJustWhileRecording) {
+    host.edits[IDC_EDIT_WIDTH] = "300";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
+    struct Case {
+        const char* end;
+        std::function<void()> act;
+    } cases[] = {
+        {"stop", [this] { control.OnStop(); }},
+        {"interruption", [this] { control.OnRecordInterrupted(kInterruptScreen, started.back().recordingNumber); }},
+        {"limit", [this] { control.OnLimitStop(kLimitTime, started.back().recordingNumber); }},
+        {"exit", [this] { control.StopAndJoin(); }},
+    };
+    testsupport::MessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        awake.clear();
+        control.OnStart();
+        control.OnPause();
+        control.OnStart();
+        EXPECT_EQ(awake, (std::vector<std::string>{"hold"})) << c.end;
+        c.act();
+        ThreadEnds();
+        ASSERT_FALSE(awake.empty());
+        EXPECT_EQ(awake.back(), "release") << c.end;
+    }
+    awake.clear();
+    host.edits[IDC_EDIT_WIDTH] = "3";
+    control.OnStart();
+    EXPECT_EQ(std::count(awake.begin(), awake.end(), "hold"), 0);
 }
