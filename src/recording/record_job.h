@@ -60,6 +60,8 @@ struct RecordJob {
     std::int32_t Left = 0;
     std::int32_t Width = 800;
     std::int32_t Height = 600;
+    // The monitor recorded by Full Screen among several (a name, or "*" for all); empty otherwise.
+    std::string MonitorName;
     // Milliseconds of sound missing because the sound server was lost, filled with silence;
     // written by the recording thread before its final message.
     std::uint32_t SoundMissingMs = 0;

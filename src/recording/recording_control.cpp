@@ -213,7 +213,11 @@ void RecordingControl::OnStart() {
 // The area of the recording: the screen, or the region typed in (refused with a box when it is
 // empty or too small).
 bool RecordingControl::TakeArea(settings::RecordSettings& settings) {
-    if (settings.RecordMode) {
+    job_.MonitorName.clear();
+    const std::vector<Monitor> monitors = host_.Monitors();
+    if (settings.RecordMode && monitors.size() > 1) {
+        TakeMonitorArea(settings, monitors);
+    } else if (settings.RecordMode) {
         job_.Left = 0;
         job_.Top = 0;
         job_.Width = host_.ScreenWidth();
@@ -236,6 +240,33 @@ bool RecordingControl::TakeArea(settings::RecordSettings& settings) {
         settings.RecordBottom = job_.Height;
     }
     return true;
+}
+
+// The monitor chosen, else (none chosen yet, or one that is not there now) the one the main
+// window is on.
+void RecordingControl::TakeMonitorArea(settings::RecordSettings& settings, const std::vector<Monitor>& monitors) {
+    std::optional<Area> area = ChosenArea(monitors, settings.RecordMonitor);
+    if (!area) {
+        std::string instead = host_.MainWindowMonitor();
+        if (MonitorNamed(monitors, instead) < 0) instead = monitors[0].name;
+        if (!settings.RecordMonitor.empty())
+            WriteLogLine("Monitor " + settings.RecordMonitor + " is not there: " + instead + " is recorded");
+        settings.RecordMonitor = instead;
+        area = ChosenArea(monitors, instead);
+    }
+    job_.MonitorName = settings.RecordMonitor;
+    job_.Left = area->left;
+    job_.Top = area->top;
+    job_.Width = area->width;
+    job_.Height = area->height;
+}
+
+void RecordingControl::OnMonitorsChanged() {
+    if (!host_.IsRecording() || job_.MonitorName.empty() || job_.MonitorName == kAllMonitors) return;
+    const std::vector<Monitor> monitors = host_.Monitors();
+    if (MonitorNamed(monitors, job_.MonitorName) >= 0) return;
+    WriteLogLine("Monitor " + job_.MonitorName + " went away: the recording goes on, black where it was");
+    job_.MonitorName.clear();
 }
 
 void RecordingControl::CopySettings(settings::RecordSettings& settings, const StopLimits& limits) {
@@ -268,10 +299,9 @@ void RecordingControl::CopySettings(settings::RecordSettings& settings, const St
 
 // Below the area, or above it when there is no room below; the time left when a time is set.
 void RecordingControl::ShowStatus() {
-    int x = job_.Left + job_.Width / 2 - 60;
-    int y = job_.Top + job_.Height + 10;
-    if (y > host_.ScreenHeight()) y = job_.Top - 35;
-    host_.StatusPlace(x, y, kStatusWidth, kStatusHeight);
+    const Place place = StatusPlace({job_.Left, job_.Top, job_.Width, job_.Height}, host_.Monitors(),
+                                    host_.ScreenHeight(), kStatusWidth, kStatusHeight);
+    host_.StatusPlace(place.x, place.y, kStatusWidth, kStatusHeight);
     host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
     host_.StatusShow();
     host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
@@ -373,6 +403,7 @@ void RecordingControl::BackToIdle() {
     if (job_.RecordMode) {
         host_.EnableAreaControl(IDC_FULL_SCREEN, true);
         host_.EnableAreaControl(IDC_SELECTED_REGION, true);
+        host_.EnableAreaControl(IDC_MONITOR, true);
     } else {
         EnableAreaControls(true);
     }
@@ -461,7 +492,8 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
 void RecordingControl::EnableAreaControls(bool enable) {
     for (int id : {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT, IDC_SELECT_REGION,
                    IDC_SELECT_WINDOW, IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_SHOW_FLASHING,
-                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT})
+                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT,
+                   IDC_MONITOR})
         host_.EnableAreaControl(id, enable);
 }
 

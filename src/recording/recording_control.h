@@ -65,6 +65,9 @@ public:
     platform::LRESULT OnRecordInterrupted(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnFlashFrame(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnLimitStop(platform::WPARAM wParam, platform::LPARAM lParam);
+    // The desktop's monitors changed: a recording whose monitor went away goes on (black where
+    // it was) and the log says so.
+    void OnMonitorsChanged();
     void EnableAreaControls(bool enable);
     // The recorder is closing: every later Start (button, tray, F8) is refused and logged.
     void RefuseStarts();
@@ -95,6 +98,7 @@ private:
     // too little free space.
     bool PrepareLimits(StopLimits* limits);
     bool TakeArea(settings::RecordSettings& settings);
+    void TakeMonitorArea(settings::RecordSettings& settings, const std::vector<Monitor>& monitors);
     // The snapshot of the settings the recording runs on.
     void CopySettings(settings::RecordSettings& settings, const StopLimits& limits);
     void ShowStatus();

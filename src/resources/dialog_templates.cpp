@@ -53,6 +53,7 @@ const DialogTemplate kRegionPage{
     {
         {region_page::IDC_GROUP_SCREEN, K::GroupBox, "Screen Area", 0, 0, 351, 135},
         {region_page::IDC_FULL_SCREEN, K::RadioButton, "Full Screen", 16, 16, 120, 10},
+        {region_page::IDC_MONITOR, K::DropList, "", 140, 14, 150, 80, platform::kHidden},
         {region_page::IDC_SELECTED_REGION, K::RadioButton, "Selected Region", 16, 31, 120, 10},
         {region_page::IDC_LABEL_LEFT, K::Static, "Left:", 30, 50, 32, 8},
         {region_page::IDC_EDIT_LEFT, K::Edit, "", 64, 48, 46, 13, platform::kBorder},

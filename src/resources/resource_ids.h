@@ -68,6 +68,7 @@ constexpr int IDC_SELECT_WINDOW = 1032;
 constexpr int IDC_SELECT_REGION = 1018;
 constexpr int IDC_SHOW_FLASHING = 1038;
 constexpr int IDC_SHOW_SELECTED = 1065;
+constexpr int IDC_MONITOR = 1207;  // which monitor Full Screen records, when there are several
 }  // namespace region_page
 
 // The Video page (IDD_VIDEO_PAGE).

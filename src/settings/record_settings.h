@@ -32,6 +32,9 @@ struct RecordSettings {
 
     // [Area Settings]; RecordRight and RecordBottom are the width and height.
     std::int32_t RecordMode, RecordLeft, RecordTop, RecordRight, RecordBottom, FlashingRect;
+    // The monitor Full Screen records when there are several: its name, "*" for all of them,
+    // empty until one is chosen (then the monitor the main window is on).
+    std::string RecordMonitor;
     // [Output Settings]
     std::int32_t AutoSave;
     std::string AutoSaveDir;
