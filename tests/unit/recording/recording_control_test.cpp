@@ -160,9 +160,9 @@ TEST_F(ControlTest, StartMinimisesBeforeItStartsTheThreadAndShowsTheStatusWindow
     EXPECT_EQ(order, (std::vector<std::string>{"minimize", "thread", "status-place", "status-show"}));
     EXPECT_TRUE(host.timerRunning);
     EXPECT_EQ(control.Job().ThreadActive.load(), 1);
-    // The area controls are disabled in their fixed order.
+    // The area controls are disabled in their fixed order, the monitor list last.
     EXPECT_EQ(host.areaOrder, (std::vector<int>{1030, 1031, 1013, 1014, 1018, 1032, 1028, 1029,
-                                                1038, 1065, 1036, 1039, 1037, 1040}));
+                                                1038, 1065, 1036, 1039, 1037, 1040, IDC_MONITOR}));
     for (auto [id, enabled] : host.areaControls) EXPECT_FALSE(enabled) << id;
 }
 
@@ -551,7 +551,8 @@ TEST_F(ControlTest, StopAfterFullScreenEnablesOnlyTheModeButtons) {
     control.OnStart();
     host.areaControls.clear();
     control.OnStop();
-    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{IDC_FULL_SCREEN, true}, {IDC_SELECTED_REGION, true}}));
+    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{IDC_FULL_SCREEN, true}, {IDC_SELECTED_REGION, true},
+                                                      {IDC_MONITOR, true}}));
 }
 
 TEST_F(ControlTest, MainWindowMessagesReachTheControl) {
@@ -675,4 +676,46 @@ TEST_F(ControlTest, TheScreenIsKeptAwakeJustWhileRecording) {
     host.edits[IDC_EDIT_WIDTH] = "3";
     control.OnStart();
     EXPECT_EQ(std::count(awake.begin(), awake.end(), "hold"), 0);
+}
+
+// With several monitors Full Screen records the monitor chosen, all of them, or (none chosen, or
+// one that is not there) the one the main window is on; a monitor going away while it is
+// recorded is noted once.
+TEST_F(ControlTest, FullScreenRecordsTheMonitorChosen) {
+    host.settings.RecordMode = 1;
+    host.monitors = {{"HDMI-1", {0, 0, 1920, 1080}}, {"DP-2", {1920, 0, 2560, 1440}}};
+    host.mainMonitor = "DP-2";
+    struct Case {
+        const char* chosen;
+        Area area;
+        const char* kept;
+    } cases[] = {
+        {"HDMI-1", {0, 0, 1920, 1080}, "HDMI-1"},
+        {"*", {0, 0, 4480, 1440}, "*"},
+        {"", {1920, 0, 2560, 1440}, "DP-2"},
+        {"VGA-1", {1920, 0, 2560, 1440}, "DP-2"},
+    };
+    for (const Case& c : cases) {
+        host.settings.RecordMonitor = c.chosen;
+        started.clear();
+        control.OnStart();
+        ASSERT_EQ(started.size(), 1u) << c.chosen;
+        EXPECT_EQ((Area{started[0].left, started[0].top, started[0].width, started[0].height}), c.area) << c.chosen;
+        EXPECT_EQ(host.settings.RecordMonitor, c.kept);
+        control.OnStop();
+        ThreadEnds();
+    }
+    host.settings.RecordMonitor = "DP-2";
+    control.OnStart();
+    EXPECT_EQ(host.statusX, 3140);
+    rectest::LogTail log;
+    control.OnMonitorsChanged();
+    host.monitors.pop_back();
+    control.OnMonitorsChanged();
+    control.OnMonitorsChanged();
+    const std::string text = log.Text();
+    const std::string line = "Monitor DP-2 went away";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "said once";
+    control.OnStop();
 }
