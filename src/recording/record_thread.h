@@ -9,6 +9,8 @@
 // env.limits stops itself: it sets the job's StoppedBy, posts WM_USER_LIMITSTOP, closes its files
 // and then waits for the user-interface thread to clear Running (as Stop does) before it posts
 // WM_USER_RECORDFINISH, so that finishing reads what the Stop wrote.
+// Each frame is grabbed at the middle of its stream position's interval: the loop sleeps until
+// then, not a whole period, so every position is filled while a pass takes less than a period.
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
 // user-interface thread only the job's atomic flags (Running and Paused, read at least every
 // 50 ms; ClickState; ThreadActive, cleared after the final message as the thread's last use of

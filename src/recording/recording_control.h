@@ -91,7 +91,7 @@ public:
 
 private:
     void ReadArea();
-    void FitAreaToScreen();
+    void LimitAreaForRecording();
     // Back to Idle from a Start that was refused before anything started.
     void RefuseStart();
     // The limits of the recording about to start; false when the user declined to start with

@@ -73,6 +73,7 @@ TEST_F(Phrasebook, EveryPairTheRecorderAsksForHasAText) {
         {"MsgBox", "SelectKeyFirst"}, {"MsgBox", "SoundMissing"}, {"MsgBox", "SoundSourceLost"}, {"MsgBox", "SelectKeyWithCTRL"}, {"MsgBox", "SmallArea"},
         {"MsgBox", "StartHotkeyError"}, {"MsgBox", "StopHotkeyError"},
         {"MsgBox", "UnableCombine"}, {"MsgBox", "UnableCreateFile"},
+        {"MsgBox", "NotJoinedKept"}, {"MsgBox", "OfferedAtNextStart"},
         {"MsgBox", "VideoVersionTooLow"}, {"MsgBox", "WritingSoundFileError"},
     };
     for (const auto& pair : pairs) {
