@@ -107,6 +107,28 @@ TEST_F(TwoMonitors, EachMonitorAndAllRecordExactlyTheirPixels) {
         recorder_.kill();
         recorder_.waitForFinished();
     }
+
+    // The monitor being recorded goes away: the recording goes on, black where it was, and the
+    // log says so.
+    testsupport::TempDir out;
+    WriteConfig("[Area Settings]\nRecordMode=1\nRecordMonitor=RZ-RIGHT\n[Video Settings]\nFrameRate=5\n"
+                "[Audio Settings]\nRecordAudio=0\n[Global Options]\nPlayVideo=0\n[Output Settings]\n"
+                "StopFreeSpace=0\nStopAfter=1\nStopAfterSeconds=4\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Key("F8");
+    ASSERT_EQ(testsupport::WaitForWindows("^Recording$", 1, 20000).size(), 1u) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    testsupport::Run("xrandr", {"--delmonitor", "RZ-RIGHT"});
+    testsupport::Run("xrandr", {"--fb", "1920x1080"});
+    EXPECT_TRUE(WaitForLog("Monitor RZ-RIGHT went away")) << Log();
+    e2eapp::AnswerBox(kBox, GetText("MsgBox", "SaveSuccess"), "Return");
+    std::string video;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path())) video = entry.path();
+    ASSERT_FALSE(video.empty()) << Log();
+    EXPECT_NEAR(StreamSeconds(video, "v:0"), 4.0, 0.3);
+    const std::vector<int> first = Halves(video, false), last = Halves(video, true);
+    EXPECT_TRUE(Near(first, 0, 0, 0, 255)) << "blue before";
+    EXPECT_TRUE(Near(last, 0, 0, 0, 0) && Near(last, 1, 0, 0, 0)) << "black after";
 }
 
 }  // namespace
