@@ -6,6 +6,7 @@
 #include "e2e/faults/recorder_process.h"
 
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <thread>
 
@@ -55,7 +56,9 @@ TEST_F(TimedStop, TheTimeSetGivesThatMuchVideoWithPausesLeftOut) {
         EXPECT_NE(saved.find(Prefix("StoppedAfterTime") + "0:00:05"), std::string::npos) << saved;
         const std::string avi = SavedAvi(out.Path());
         ASSERT_FALSE(avi.empty()) << Log();
-        EXPECT_NEAR(StreamSeconds(avi, "v:0"), 5.0, 0.2) << "paused " << pauseMs << " ms";
+        const double seconds = StreamSeconds(avi, "v:0");
+        EXPECT_NEAR(seconds, 5.0, 0.2) << "paused " << pauseMs << " ms";
+        std::cout << "paused " << pauseMs << " ms: " << seconds << " s of video in " << wall << " s\n";
         EXPECT_GT(wall, 5.0 + pauseMs / 1000.0 - 0.5) << "the pause did not count";
     }
     EXPECT_NE(Log().find("Recording stopped: the time set ran out (0:00:05)"), std::string::npos) << Log();
