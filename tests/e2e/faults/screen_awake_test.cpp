@@ -49,13 +49,13 @@ protected:
     }
 
     // A private session bus with the stand-in on it; the recorder started next uses it.
-    void StartBus() {
+    void StartBus(const QStringList& standinArgs = {}) {
         bus_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         ASSERT_TRUE(bus_.waitForStarted());
         ASSERT_TRUE(testsupport::WaitUntil([&] { return bus_.canReadLine(); }));
         const QByteArray address = bus_.readLine().trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        saver_.start(RZ_BIN_DIR "/../tests/rz_screensaver_standin", {});
+        saver_.start(RZ_BIN_DIR "/../tests/rz_screensaver_standin", standinArgs);
         ASSERT_TRUE(saver_.waitForStarted()) << saver_.errorString().toStdString();
         ASSERT_TRUE(WaitForSaver("ready"));
     }
@@ -97,6 +97,19 @@ TEST_F(ScreenAwakeTest, InhibitedAtStartReleasedAtStopInterruptionAndExit) {
         ASSERT_TRUE(WaitForSaver("Inhibit 3 test"));
     }
     EXPECT_TRUE(WaitForSaver("UnInhibit 3")) << saverOut_;
+}
+
+// Without a screen saver service the desktop portal is asked to inhibit idle, and its request
+// is closed at Stop.
+TEST_F(ScreenAwakeTest, WithoutAScreenSaverServiceThePortalIsAsked) {
+    ASSERT_NO_FATAL_FAILURE(StartBus({"--portal"}));
+    ASSERT_NO_FATAL_FAILURE(Start(tmp_.Path()));
+    Key("F8");
+    ASSERT_TRUE(WaitForSaver("Inhibit portal 8")) << saverOut_ << Log();
+    Key("F10");
+    EXPECT_TRUE(WaitForSaver("Close")) << saverOut_ << Log();
+    e2eapp::AnswerBox(kBox, "", "Return");
+    EXPECT_NE(Log().find("Idle inhibited through the desktop portal"), std::string::npos) << Log();
 }
 
 TEST_F(ScreenAwakeTest, WithoutASessionBusOneLineSaysSo) {
