@@ -176,4 +176,6 @@ void MainRecordingHost::StatusSetCountdown(std::int64_t seconds) {
     if (recording::CShowStatusDlg* status = Status()) status->SetCountdown(static_cast<std::uint64_t>(seconds));
 }
 
+void MainRecordingHost::RecordingRuns(bool runs) { dlg_.RecordingRuns(runs); }
+
 }  // namespace app

@@ -200,6 +200,7 @@ void RecordingControl::OnStart() {
     ReleaseThread();  // the previous thread, done with everything shared
     job_.ThreadActive = 1;
     starter_(std::move(env));
+    host_.RecordingRuns(true);
 
     ShowStatus();
     KeepAwake(true);
@@ -420,6 +421,7 @@ void RecordingControl::BackToIdle() {
         EnableAreaControls(true);
     }
     host_.InvalidateMain(true);
+    host_.RecordingRuns(false);
 }
 
 platform::LRESULT RecordingControl::OnHotKey(platform::WPARAM id, platform::LPARAM) {
