@@ -1,9 +1,9 @@
 // The screen is kept awake while recording: a stand-in screen saver service on a private session
 // bus is asked to inhibit at Start and to let go at Stop, at an interruption (a full temporary
-// folder) and when the one holding it goes; without a session bus the recorder says so once.
+// folder) and when the recorder is ended while recording; without a screen saver service the
+// portal is asked; without a session bus the recorder says so once.
 #include "e2e/app/box_text.h"
 #include "e2e/faults/recorder_process.h"
-#include "platform/desktop/screen_awake.h"
 
 #include <QProcess>
 #include <filesystem>
@@ -90,13 +90,15 @@ TEST_F(ScreenAwakeTest, InhibitedAtStartReleasedAtStopInterruptionAndExit) {
     EXPECT_NE(Log().find("Screen saver inhibited"), std::string::npos) << Log();
     EXPECT_NE(Log().find("Screen saver released"), std::string::npos) << Log();
 
-    // Whoever holds the screen awake lets go when it goes.
-    {
-        platform::ScreenAwake awake;
-        awake.Hold("test", "exit");
-        ASSERT_TRUE(WaitForSaver("Inhibit 3 test"));
-    }
-    EXPECT_TRUE(WaitForSaver("UnInhibit 3")) << saverOut_;
+    // The recording is left for later; then, with room again, the recorder is ended (as at a
+    // logout) while it records, and lets go on its way out.
+    e2eapp::AnswerBox(kBox, "", "Escape");
+    std::filesystem::remove(folder_ + "/filler");
+    Key("F8");
+    ASSERT_TRUE(WaitForSaver("Inhibit 3 ")) << saverOut_ << Log();
+    recorder_.terminate();
+    EXPECT_TRUE(recorder_.waitForFinished(60000));
+    EXPECT_TRUE(WaitForSaver("UnInhibit 3")) << saverOut_ << Log();
 }
 
 // Without a screen saver service the desktop portal is asked to inhibit idle, and its request
