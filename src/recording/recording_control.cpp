@@ -184,19 +184,7 @@ void RecordingControl::OnStart() {
     if (settings.StartMinimize) host_.MinimizeMain();
     sleep_(kStartWaitMs);
 
-    RecordEnvironment env;
-    env.job = &job_;
-    env.mainWindow = host_.MainWindow();
-    env.frameWindow = frameWindow_;
-    env.sound = sound_;
-    env.avi = &avi_;
-    env.openScreen = screenGate_.open;
-    env.left = job_.Left;
-    env.top = job_.Top;
-    env.width = job_.Width;
-    env.height = job_.Height;
-    env.recordingNumber = ++recordingNumber_;
-    env.limits = std::move(limits);
+    RecordEnvironment env = Environment(std::move(limits));
     ReleaseThread();  // the previous thread, done with everything shared
     job_.ThreadActive = 1;
     starter_(std::move(env));
@@ -210,6 +198,23 @@ void RecordingControl::OnStart() {
     WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
                  std::to_string(job_.RecordMouse));
     WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
+}
+
+RecordEnvironment RecordingControl::Environment(StopLimits limits) {
+    RecordEnvironment env;
+    env.job = &job_;
+    env.mainWindow = host_.MainWindow();
+    env.frameWindow = frameWindow_;
+    env.sound = sound_;
+    env.avi = &avi_;
+    env.openScreen = screenGate_.open;
+    env.left = job_.Left;
+    env.top = job_.Top;
+    env.width = job_.Width;
+    env.height = job_.Height;
+    env.recordingNumber = ++recordingNumber_;
+    env.limits = std::move(limits);
+    return env;
 }
 
 // The area of the recording: the screen, or the region typed in (refused with a box when it is

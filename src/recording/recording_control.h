@@ -102,6 +102,8 @@ private:
     // The snapshot of the settings the recording runs on.
     void CopySettings(settings::RecordSettings& settings, const StopLimits& limits);
     void ShowStatus();
+    // What the recording thread about to start works with (a new recording number).
+    RecordEnvironment Environment(StopLimits limits);
     // Steps of Stop that bring the window, the status window and the flags back to Idle.
     void BackToIdle();
     void ReportInterruption(int reason, bool current);
