@@ -17,7 +17,12 @@
 #include "resources/resource_ids.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <functional>
 
 namespace area {
 
@@ -43,6 +48,19 @@ constexpr CatalogueText kTexts[] = {
     {IDC_SELECT_REGION, "BtnSelectRegion"}, {IDC_SHOW_FLASHING, "CheckShowFlash"},
     {IDC_SHOW_SELECTED, "CheckShowSelect"},
 };
+
+// The screens' changes, each screen's own included, run `refresh`.
+void FollowScreens(QObject* owner, const std::function<void()>& refresh) {
+    auto follow = [owner, refresh](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, owner, [refresh] { refresh(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) follow(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, owner, [follow, refresh](QScreen* screen) {
+        follow(screen);
+        refresh();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, owner, [refresh] { refresh(); });
+}
 
 std::int32_t* SettingOf(settings::RecordSettings& s, Box box) {
     switch (box) {
@@ -111,6 +129,12 @@ void CRegionDlg::OnInitDialog() {
     if (full && region) (settings_.RecordMode ? full : region)->setChecked(true);
     EnableRegionControls(settings_.RecordMode == 0);
 
+    monitors_ = qobject_cast<QComboBox*>(platform::GetDlgItem(this, IDC_MONITOR));
+    RefreshMonitors();
+    if (monitors_)
+        connect(monitors_, qOverload<int>(&QComboBox::activated), this, [this](int row) { OnMonitorChosen(row); });
+    FollowScreens(this, [this] { RefreshMonitors(); });
+
     // The region overlay, hidden until Select Region.
     overlay_ = std::make_unique<CCutScreenDlg>(screenWidth_, screenHeight_);
 
@@ -132,6 +156,35 @@ void CRegionDlg::OnInitDialog() {
     for (Box box : kBoxes)
         if (QLineEdit* edit = Edit(box))
             connect(edit, &QLineEdit::textChanged, this, [this, box] { OnEditChange(box); });
+}
+
+void CRegionDlg::RefreshMonitors() {
+    screenWidth_ = desktop_->ScreenWidth();
+    screenHeight_ = desktop_->ScreenHeight();
+    for (int i = 0; i < 4; ++i)
+        if (auto* spin = qobject_cast<platform::UpDownCtrl*>(platform::GetDlgItem(this, kSpinIds[i])))
+            spin->SetRange(0, i % 2 == 0 ? screenWidth_ : screenHeight_);
+    if (overlay_ && !RegionOverlayOpen) overlay_ = std::make_unique<CCutScreenDlg>(screenWidth_, screenHeight_);
+    if (!monitors_) return;
+    const std::vector<recording::Monitor> monitors = desktop_->Monitors();
+    const QSignalBlocker quiet(monitors_);
+    monitors_->clear();
+    monitors_->setVisible(monitors.size() > 1);
+    if (monitors.size() <= 1) return;
+    // A new configuration records the monitor the main window is on.
+    if (settings_.RecordMonitor.empty()) settings_.RecordMonitor = desktop_->MonitorOf(this);
+    for (const recording::Monitor& monitor : monitors)
+        monitors_->addItem(QString::fromStdString(recording::MonitorLabel(monitor)),
+                           QString::fromStdString(monitor.name));
+    monitors_->addItem(QString::fromStdString(GetText("SelectArea", "AllMonitors")),
+                       QString::fromLatin1(recording::kAllMonitors));
+    const int row = monitors_->findData(QString::fromStdString(settings_.RecordMonitor));
+    monitors_->setCurrentIndex(row >= 0 ? row : 0);
+}
+
+void CRegionDlg::OnMonitorChosen(int row) {
+    if (!monitors_ || row < 0) return;
+    settings_.RecordMonitor = monitors_->itemData(row).toString().toStdString();
 }
 
 void CRegionDlg::EnableRegionControls(bool enable) {

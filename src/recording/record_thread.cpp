@@ -73,6 +73,21 @@ void WaitForNextFrame(RecordJob& job, RecordClock& clock, audio::SoundCapture* s
     }
 }
 
+// The recording reached a limit: says why and asks the main window to stop it.
+void StopItself(const RecordEnvironment& env, LimitStop stop, const std::string& folder) {
+    RecordJob& job = *env.job;
+    job.StoppedFolder = folder;
+    if (stop == kLimitTime)
+        WriteLogLine("Recording stopped: the time set ran out (" +
+                     FormatDuration(static_cast<std::int32_t>(job.StopAfterSeconds)) + ")");
+    else
+        WriteLogLine("Recording stopped: free space in " + folder + " fell below " +
+                     std::to_string(env.limits.floorBytes / kMegabyte) + " MB");
+    job.StoppedBy = stop;
+    platform::PostMessage(env.mainWindow, WM_USER_LIMITSTOP, static_cast<platform::WPARAM>(stop),
+                          env.recordingNumber);
+}
+
 // Stops the sound and closes its file, then completes the video. A file that could not be
 // completed makes the recording an interrupted one (a failure before keeps its own reason);
 // returns the reason to post.
@@ -141,6 +156,8 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     bool screenLost = false;
     bool soundStarted = false;
     int reason = kFinished;
+    LimitStop limit = kLimitNone;
+    std::string limitFolder;
 
     std::uint8_t* first = frames.CaptureFrame(job, left, top, width, height);
     if (!first) {
@@ -171,10 +188,19 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         const std::uint32_t loopStart = job.StartTime;
         std::uint32_t lastWritten = 0;
         bool anyWritten = false;
+        LimitWatch watch(env.limits);
 
         while (job.Running) {
             std::uint32_t elapsed = 0, position = 0;
-            if (!job.FirstFramePending) elapsed = clock.Now() - job.StartTime;
+            if (!job.FirstFramePending) {
+                const std::uint32_t now = clock.Now();
+                elapsed = now - job.StartTime;
+                limit = watch.Check(elapsed, now);
+                if (limit != kLimitNone) {
+                    limitFolder = watch.Folder();
+                    break;
+                }
+            }
             std::uint8_t* frame = frames.CaptureFrame(job, left, top, width, height);
             if (!frame) {
                 (frames.SourceLost() ? screenLost : memoryFailed) = true;
@@ -206,7 +232,10 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     }
     if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
+    if (limit != kLimitNone) StopItself(env, limit, limitFolder);
     reason = CloseFiles(env, soundStarted, *sink, reason);
+    if (limit != kLimitNone)
+        while (job.Running) systemClock.Sleep(kSliceMs);
     PostEnd(env, reason, path);
     // The last touch of the job: from here on the thread uses nothing it shares.
     job.ThreadActive = 0;

@@ -68,6 +68,7 @@ constexpr int IDC_SELECT_WINDOW = 1032;
 constexpr int IDC_SELECT_REGION = 1018;
 constexpr int IDC_SHOW_FLASHING = 1038;
 constexpr int IDC_SHOW_SELECTED = 1065;
+constexpr int IDC_MONITOR = 1207;  // which monitor Full Screen records, when there are several
 }  // namespace region_page
 
 // The Video page (IDD_VIDEO_PAGE).
@@ -119,6 +120,12 @@ constexpr int IDC_SAVE_MANUALLY = 1008;
 constexpr int IDC_AUTO_SAVE = 1009;
 constexpr int IDC_FOLDER = 1011;
 constexpr int IDC_OPEN = 1018;
+constexpr int IDC_STOP_AFTER = 1200;
+constexpr int IDC_STOP_AFTER_TIME = 1201;
+constexpr int IDC_STOP_AFTER_HINT = 1202;
+constexpr int IDC_FREE_SPACE = 1203;
+constexpr int IDC_FREE_SPACE_MB = 1204;
+constexpr int IDC_FREE_SPACE_UNIT = 1205;
 }  // namespace output_page
 
 // The Options dialog (IDD_OPTIONS).
@@ -200,6 +207,8 @@ constexpr std::uint32_t WM_USER_RECORDFINISH = 0x401;
 constexpr std::uint32_t WM_USER_RECORDINTERRUPTED = 0x402;
 constexpr std::uint32_t WM_USER_TRAYNOTIFY = 0x46F;
 constexpr std::uint32_t WM_USER_FLASHFRAME = 0x470;  // wParam 0 show, 1 hide
+// The recording stopped itself at a limit (wParam the LimitStop, lParam the recording's number).
+constexpr std::uint32_t WM_USER_LIMITSTOP = 0x480;
 
 // Hot-key ids.
 constexpr int kHotKeyStart = 0xB1A5;
