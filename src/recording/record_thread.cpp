@@ -4,6 +4,7 @@
 #include "platform/core/messages.h"
 #include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"
+#include "recording/frame_pipeline.h"
 #include "recording/recording_messages.h"
 #include "recording/temp_files.h"
 #include "recording/video_sink.h"
@@ -138,6 +139,78 @@ private:
     std::uint32_t zero_ = 0, last_ = 0;
 };
 
+// How the frame loop ended: kFinished at Stop or at a limit, else the writer's failure; or no
+// frame could be had (its memory, or the screen gone).
+struct LoopEnd {
+    int reason = kFinished;
+    bool memoryFailed = false;
+    bool screenLost = false;
+    LimitStop limit = kLimitNone;  // a limit of the recording was reached (in limitFolder)
+    std::string limitFolder;
+};
+
+struct GrabArea {
+    int left, top, width, height;
+};
+
+// Grabs each frame when due and hands it to the writer thread until Stop, a limit, a frame that
+// cannot be had, or a failed write. Frames grabbed before Stop are all written before it returns.
+LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, RecordClock& clock,
+                         audio::SoundCapture* sound, GrabArea area, std::size_t writerQueue,
+                         const StopLimits& limits) {
+    LoopEnd end;
+    job.StartTime = clock.Now();
+    job.FirstFramePending = 1;
+    const std::uint32_t loopStart = job.StartTime;
+    std::uint32_t lastWritten = 0;
+    bool anyWritten = false;
+    LimitWatch watch(limits);
+    FramePipeline pipeline(sink, writerQueue);
+    const auto giveBack = [&] {
+        for (std::uint8_t* done : pipeline.TakeReturned()) frames.FreeFrame(done);
+    };
+
+    while (job.Running) {
+        std::uint32_t elapsed = 0, position = 0;
+        if (!job.FirstFramePending) {
+            const std::uint32_t now = clock.Now();
+            elapsed = now - job.StartTime;
+            end.limit = watch.Check(elapsed, now);
+            if (end.limit != kLimitNone) {
+                end.limitFolder = watch.Folder();
+                break;
+            }
+        }
+        std::uint8_t* frame = frames.CaptureFrame(job, area.left, area.top, area.width, area.height);
+        if (!frame) {
+            (frames.SourceLost() ? end.screenLost : end.memoryFailed) = true;
+            break;
+        }
+        if (job.FirstFramePending)
+            job.FirstFramePending = 0;
+        else
+            position = FramePosition(job.FrameRate, elapsed);
+
+        // A grab on a position already written (also a second one on 0) is dropped.
+        if (position > lastWritten || (position == 0 && !anyWritten)) {
+            pipeline.Push(position, frame);
+            lastWritten = position;
+            anyWritten = true;
+        } else {
+            frames.FreeFrame(frame);
+        }
+        giveBack();
+        if ((end.reason = pipeline.Failure()) != kFinished) break;
+        WaitForNextFrame(job, clock, sound, loopStart, lastWritten);
+    }
+    const int written = pipeline.Drain();
+    giveBack();
+    if (end.reason == kFinished) end.reason = written;
+    if (const std::uint32_t dropped = pipeline.Dropped())
+        WriteLogLine("The writer fell behind: " + std::to_string(dropped) + " frames were left out");
+    return end;
+}
+
 }  // namespace
 
 std::uint32_t FramePosition(std::int32_t frameRate, std::uint32_t elapsed) {
@@ -183,47 +256,13 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         // Time zero of the picture is the instant sound capture started from, and the first
         // frame is grabbed right after it.
         SoundTimedClock clock(systemClock, soundStarted ? env.sound : nullptr);
-        job.StartTime = clock.Now();
-        job.FirstFramePending = 1;
-        const std::uint32_t loopStart = job.StartTime;
-        std::uint32_t lastWritten = 0;
-        bool anyWritten = false;
-        LimitWatch watch(env.limits);
-
-        while (job.Running) {
-            std::uint32_t elapsed = 0, position = 0;
-            if (!job.FirstFramePending) {
-                const std::uint32_t now = clock.Now();
-                elapsed = now - job.StartTime;
-                limit = watch.Check(elapsed, now);
-                if (limit != kLimitNone) {
-                    limitFolder = watch.Folder();
-                    break;
-                }
-            }
-            std::uint8_t* frame = frames.CaptureFrame(job, left, top, width, height);
-            if (!frame) {
-                (frames.SourceLost() ? screenLost : memoryFailed) = true;
-                break;
-            }
-            if (job.FirstFramePending)
-                job.FirstFramePending = 0;
-            else
-                position = FramePosition(job.FrameRate, elapsed);
-
-            // A grab on a position already written (also a second one on 0) is dropped.
-            if (position > lastWritten || (position == 0 && !anyWritten)) {
-                reason = sink->Write(position, frame);
-                if (reason != kFinished) {
-                    frames.FreeFrame(frame);
-                    break;
-                }
-                lastWritten = position;
-                anyWritten = true;
-            }
-            frames.FreeFrame(frame);
-            WaitForNextFrame(job, clock, soundStarted ? env.sound : nullptr, loopStart, lastWritten);
-        }
+        const LoopEnd end = GrabUntilStopped(job, frames, *sink, clock, soundStarted ? env.sound : nullptr,
+                                             {left, top, width, height}, env.writerQueue, env.limits);
+        reason = end.reason;
+        memoryFailed = end.memoryFailed;
+        screenLost = end.screenLost;
+        limit = end.limit;
+        limitFolder = end.limitFolder;
     }
 
     if (memoryFailed) {

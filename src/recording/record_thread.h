@@ -29,6 +29,7 @@
 #include "recording/stop_limits.h"
 #include "recording/video_sink.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ struct RecordEnvironment {
     AviApi* avi = nullptr;                 // the AVI calls (normally RealAviApi())
     std::shared_ptr<VideoSink> sink;       // null: chosen from the job (MakeVideoSink)
     RecordClock* clock = nullptr;          // null: the system clock
+    // Frames that may wait for the writer thread before the newest wins; a clock that is not
+    // real time (tests) needs room for all.
+    std::size_t writerQueue = 2;
     // Opens the screen on the calling (recording) thread; null: the X display.
     std::function<std::unique_ptr<platform::ScreenSource>(std::string* note)> openScreen;
     const platform::CursorImage* cursor = nullptr;  // null: the standard arrow
