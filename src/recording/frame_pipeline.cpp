@@ -1,13 +1,11 @@
 #include "recording/frame_pipeline.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace recording {
 
-FramePipeline::FramePipeline(VideoSink& sink, std::size_t depth)
-    : sink_(sink), depth_(std::max<std::size_t>(depth, 1)) {
-    writer_ = std::thread([this] { WriterLoop(); });
+FramePipeline::FramePipeline(VideoSink& sink, std::size_t depth) : sink_(sink), depth_(depth) {
+    if (depth_ > 0) writer_ = std::thread([this] { WriterLoop(); });
 }
 
 FramePipeline::~FramePipeline() { Drain(); }
@@ -16,6 +14,11 @@ void FramePipeline::Push(std::uint32_t position, std::uint8_t* frame) {
     {
         std::lock_guard lock(mutex_);
         if (failure_ != kSinkOk || draining_) {
+            returned_.push_back(frame);
+            return;
+        }
+        if (depth_ == 0) {
+            failure_ = sink_.Write(position, frame);
             returned_.push_back(frame);
             return;
         }

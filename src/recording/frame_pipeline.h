@@ -24,7 +24,8 @@ namespace recording {
 
 class FramePipeline {
 public:
-    // `depth`: how many frames may wait for the writer (at least 1).
+    // `depth`: how many frames may wait for the writer thread; 0: no thread, each frame is
+    // written as it is pushed (for a clock that is not real time).
     FramePipeline(VideoSink& sink, std::size_t depth = 2);
     ~FramePipeline();
     FramePipeline(const FramePipeline&) = delete;

@@ -101,6 +101,7 @@ int RecordThreeFrames(const std::string& path) {
     env.job = &job;
     env.avi = &avi;
     env.clock = &clock;
+    env.writerQueue = 0;  // written in turn: the fake clock runs ahead of any writer thread
     RecordVideo(env, frames, path, 0, 0, 160, 120, job.FrameRate);
     if (avi.writeFailed) return 2;
     if (avi.closeResult == 0) return 3;

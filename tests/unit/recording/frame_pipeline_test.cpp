@@ -117,4 +117,19 @@ TEST(FramePipeline, AFailedWriteEndsTheWritingAndEveryFrameComesBack) {
     EXPECT_EQ(pipeline.Dropped(), 0u);
 }
 
+TEST(FramePipeline, WithoutAQueueEachFrameIsWrittenAsItIsPushed) {
+    HeldSink sink;
+    sink.failAt = 1;
+    Frames f;
+    FramePipeline pipeline(sink, 0);
+    pipeline.Push(0, f[0]);
+    EXPECT_EQ(sink.Written(), (std::vector<std::uint32_t>{0}));
+    pipeline.Push(1, f[1]);
+    EXPECT_EQ(pipeline.Failure(), 7);
+    pipeline.Push(2, f[2]);
+    EXPECT_EQ(pipeline.Drain(), 7);
+    EXPECT_EQ(sink.Written(), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(f.Numbers(pipeline.TakeReturned()), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
 }  // namespace

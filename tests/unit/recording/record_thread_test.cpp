@@ -68,7 +68,7 @@ protected:
         env.sound = &sound;
         env.avi = &avi;
         env.clock = &clock;
-        env.writerQueue = 1000;  // the fake clock runs ahead of any writer
+        env.writerQueue = 0;  // written in turn: the fake clock runs ahead of any writer thread
     }
 
     // Runs until the scripted grabs are used up (Running is then cleared).
