@@ -82,7 +82,7 @@ void FinishConversion(const ConvertJob& job, int completed, bool withSound, cons
         const bool quit = QuitPending(job);
         if (!quit) {
             ShowSavedFileMessage(job.mainWindow, job.autoSave, job.outputPath, job.soundMissingMs,
-                                 job.soundLostSources);
+                                 job.soundLostSources, job.soundProgramMissing);
             if (job.playVideo && job.shellOpen) job.shellOpen(job.outputPath);
         }
         WriteLogLine(doneLine);

@@ -39,6 +39,7 @@ struct ConvertJob {
     std::int32_t recordedSeconds = 0;
     std::uint32_t soundMissingMs = 0;  // sound lost with the sound server, filled with silence
     std::string soundLostSources;      // sound sources lost while the others went on
+    std::string soundProgramMissing;   // the chosen program, when its sound was missing for a while
     ShellOpenFn shellOpen;                        // the shell's "open" verb
     platform::ProcessLauncher* launcher = nullptr;  // null: the system's
     std::atomic<std::int32_t>* converting = nullptr;

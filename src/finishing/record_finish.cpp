@@ -246,6 +246,7 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     convert.recordedSeconds = rec.RecordedSeconds;
     convert.soundMissingMs = rec.SoundMissingMs;
     convert.soundLostSources = rec.SoundLostSources;
+    convert.soundProgramMissing = rec.SoundProgramMissing;
     convert.shellOpen = services_.shellOpen;
     convert.launcher = services_.launcher;
     convert.converting = &host_.Converting();
@@ -314,7 +315,8 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
                                                   1, 1, context);
     switch (result) {
         case kMergeJoined:
-            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, rec.SoundMissingMs, rec.SoundLostSources);
+            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, rec.SoundMissingMs, rec.SoundLostSources,
+                                 rec.SoundProgramMissing);
             WriteLogLine("Merge_Video_And_Sound_File Successful!");
             DeleteFileQuietly(tempAvi);
             DeleteFileQuietly(tempWav);

@@ -10,6 +10,14 @@ namespace finishing {
 
 namespace {
 
+// A catalogue text with its "%1" replaced by `value`.
+std::string WithValue(const char* key, const std::string& value) {
+    std::string text = GetText("MsgBox", key);
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
 // ("MsgBox", "SoundMissing") with its "%1" replaced by the seconds, to a tenth.
 std::string SoundMissingText(std::uint32_t ms) {
     std::string text = GetText("MsgBox", "SoundMissing");
@@ -23,7 +31,7 @@ std::string SoundMissingText(std::uint32_t ms) {
 }  // namespace
 
 std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs,
-                          const std::string& lostSources) {
+                          const std::string& lostSources, const std::string& programMissing) {
     std::string text = std::string(GetText("MsgBox", autoSave ? "AutoSaveFile" : "SaveFile")) + path +
                        GetText("MsgBox", "SaveSuccess");
     if (soundMissingMs > 0) text += "\n" + SoundMissingText(soundMissingMs);
@@ -33,12 +41,15 @@ std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::u
         if (at != std::string::npos) lost.replace(at, 2, lostSources);
         text += "\n" + lost;
     }
+    if (!programMissing.empty()) text += "\n" + WithValue("ProgramSoundMissing", programMissing);
     return text;
 }
 
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
-                          std::uint32_t soundMissingMs, const std::string& lostSources) {
-    platform::MessageBox(mainWindow, SavedFileText(autoSave, path, soundMissingMs, lostSources), kApplicationName,
+                          std::uint32_t soundMissingMs, const std::string& lostSources,
+                          const std::string& programMissing) {
+    platform::MessageBox(mainWindow, SavedFileText(autoSave, path, soundMissingMs, lostSources, programMissing),
+                         kApplicationName,
                          platform::MB_OK);
 }
 

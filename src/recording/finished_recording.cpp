@@ -57,6 +57,7 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
     finished.RecordedSeconds = job.RecordedSeconds;
     finished.SoundMissingMs = job.SoundMissingMs;
     finished.SoundLostSources = job.SoundLostSources;
+    finished.SoundProgramMissing = job.SoundProgramMissing;
     return finished;
 }
 

@@ -22,6 +22,7 @@ struct FinishedRecording {
     std::int32_t RecordedSeconds = 0;
     std::uint32_t SoundMissingMs = 0;  // sound lost with the sound server, filled with silence
     std::string SoundLostSources;      // sound sources lost while the others went on
+    std::string SoundProgramMissing;   // the chosen program, when its sound was missing for a while
     // A cancelled Save As keeps the files instead of discarding them (a second try after an
     // output that could not be made, a recording left by an earlier run).
     std::int32_t KeepOnCancel = 0;

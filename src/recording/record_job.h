@@ -63,6 +63,8 @@ struct RecordJob {
     std::uint32_t SoundMissingMs = 0;
     // The sound sources lost while the others went on (joined by ", "); the same writer.
     std::string SoundLostSources;
+    // The chosen program whose sound was missing for part of the recording; the same writer.
+    std::string SoundProgramMissing;
     // A recording thread has been started and has not yet posted its final message.
     std::atomic<std::int32_t> ThreadActive{0};
 };
