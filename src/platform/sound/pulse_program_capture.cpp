@@ -146,16 +146,12 @@ void PulseProgramCapture::Start(const PlaybackStream& found, std::uint32_t clien
     capture.sink = found.sink;
     capture.client = client;
     capture.ended = false;
-    Track(pa_context_get_sink_info_by_index(
-        server_.Context(), found.sink,
-        [](pa_context*, const pa_sink_info* info, int eol, void* user) {
-            auto* c = static_cast<Capture*>(user);
-            if (info && eol == 0 && info->monitor_source_name) c->owner->Connect(*c, info->monitor_source_name);
-        },
-        &capture));
+    Connect(capture);
 }
 
-void PulseProgramCapture::Connect(Capture& capture, const std::string& monitor) {
+// The record stream goes to the monitor of the output the stream plays into: the server chooses it
+// (naming the monitor finds no sound once the stream has moved).
+void PulseProgramCapture::Connect(Capture& capture) {
     if (capture.stream || capture.ended) return;
     pa_sample_spec spec{};
     spec.format = format_.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
@@ -183,7 +179,7 @@ void PulseProgramCapture::Connect(Capture& capture, const std::string& monitor) 
     attr.fragsize = std::max<std::uint32_t>(align, format_.nAvgBytesPerSec * kFragmentMs / 1000 / align * align);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(stream, monitor.c_str(), &attr, flags) < 0) {
+    if (pa_stream_connect_record(stream, nullptr, &attr, flags) < 0) {
         Close(capture);
         return;
     }

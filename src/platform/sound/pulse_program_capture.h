@@ -49,7 +49,7 @@ private:
     void OnEvent(pa_subscription_event_type_t type, std::uint32_t index);
     void OnInput(const pa_sink_input_info& info);
     void Start(const PlaybackStream& found, std::uint32_t client);
-    void Connect(Capture& capture, const std::string& monitor);
+    void Connect(Capture& capture);
     void OnStreamEnded(Capture& capture);
     void Close(Capture& capture);
     void Track(pa_operation* op);

@@ -2,6 +2,8 @@
 // keyboard: two programs play tones into the same output (two paplay with their own names), and
 // the saved sound holds the chosen one's tone and not the other's, follows the program from one
 // playback stream to the next, and mixes it with the microphone when asked.
+#include "e2e/app/box_text.h"
+#include "companions/phrasebook/phrasebook.h"
 #include "support/desktop.h"
 #include "support/test_support.h"
 
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -162,13 +165,13 @@ protected:
         Keys({"Return"});
     }
     void Start() { Click(430, 401); }
-    // Stops, waits for the saved-file message and gives the saved file's sound.
-    std::string StopAndSave() {
+    // Stops, waits for the saved-file message (its text into `message`, when asked) and gives the
+    // saved file.
+    std::string StopAndSave(std::string* message = nullptr) {
         Click(590, 401);
-        const auto box = WaitForWindows(kSavedBox, 1, 60000);
-        if (box.size() != 1) return {};
-        testsupport::Run("xdotool", {"windowactivate", "--sync", box[0]});
-        Keys({"Return"});
+        const std::string text = e2eapp::AnswerBox(kSavedBox, "Recorder-", "Return");
+        if (message) *message = text;
+        if (text == "<no box>") return {};
         for (const auto& entry : std::filesystem::directory_iterator(saved_))
             if (entry.path().extension() == ".avi") return entry.path().string();
         return {};
@@ -264,6 +267,60 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
     EXPECT_GT(Decibels(program, 1), -30.0) << "the program's tone is missing";
     EXPECT_GT(Decibels(mic, 1), -40.0) << "the microphone's tone is missing";
     EXPECT_GE(Decibels(program, others), 20.0) << "the other program is in the recording";
+}
+
+// The sink input of the program of `name` (pactl's list), or -1.
+int SinkInputOf(const std::string& name) {
+    const std::string list = testsupport::Shell("pactl list sink-inputs");
+    int index = -1;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Sink Input #", 0) == 0) index = std::atoi(line.c_str() + 12);
+        if (line.find("application.name = \"" + name + "\"") != std::string::npos) return index;
+    }
+    return -1;
+}
+
+// The program's stream is moved to another output during the recording: the recording goes on,
+// the program's sound is captured there again, the log names the move and the saved-file message
+// says the program's sound was missing for part of the recording.
+TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTold) {
+    const int module = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_other "
+                                                    "sink_properties=device.description=Other_output 2>/dev/null")
+                                     .c_str());
+    ASSERT_GT(module, 0);
+    struct Unload {
+        int module;
+        ~Unload() { testsupport::Shell("pactl unload-module " + std::to_string(module)); }
+    } unload{module};
+    StartRecorder();
+    ASSERT_FALSE(HasFatalFailure());
+    TonePlayer chosen(dir_.Path(), "Quartz tone", kChosenHz, 30);
+    QThread::msleep(1200);
+    ChooseSoundFrom("Quartz", 0);
+    Start();
+    QThread::msleep(1500);
+    const int input = SinkInputOf("Quartz tone");
+    ASSERT_GE(input, 0);
+    testsupport::Shell("pactl move-sink-input " + std::to_string(input) + " rz_other");
+    // What the other output had already rendered ahead (up to two seconds: nothing asks it for a
+    // short latency) never reaches a new record stream; its sound comes after that.
+    QThread::msleep(3500);
+    std::string message;
+    const std::string file = StopAndSave(&message);
+    ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
+    std::string missing = GetText("MsgBox", "ProgramSoundMissing");
+    missing.replace(missing.find("%1"), 2, "Quartz tone");
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+    EXPECT_NE(Log().find("Quartz tone moved its sound to another output"), std::string::npos) << Log();
+    const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
+    const double after = Power(sound, sound.size() - kRate, kRate / 2, kChosenHz);  // the last second
+    std::printf("measured: the program's tone after the move at %.1f dB; every 250 ms:", Decibels(after, 1));
+    for (std::size_t at = 0; at + kRate / 4 <= sound.size(); at += kRate / 4)
+        std::printf(" %.0f", Decibels(Power(sound, at, kRate / 4, kChosenHz), 1));
+    std::printf("\n");
+    EXPECT_GT(Decibels(after, 1), -30.0) << "the program's sound was not captured on the other output; log:\n" << Log();
 }
 
 }  // namespace
