@@ -121,13 +121,17 @@ void CAudioDlg::FillSoundFrom(std::vector<SoundFromChoice> choices) {
     soundFrom_->setCurrentIndex(FindSoundFrom(choices_, settings_));
 }
 
+bool CAudioDlg::Playing(const std::vector<platform::SoundProgram>& programs) const {
+    const platform::ProgramIdentity chosen{settings_.SoundProgram, settings_.SoundProgramBinary};
+    return std::any_of(programs.begin(), programs.end(),
+                       [&](const platform::SoundProgram& p) { return platform::BelongsTo(chosen, p.identity); });
+}
+
 void CAudioDlg::RefreshPrograms() {
     // The list is not renewed under the user's hands.
     if (soundFrom_ && soundFrom_->view() && soundFrom_->view()->isVisible()) return;
     const std::vector<platform::SoundProgram> programs = services_.waveIn->waveInListPrograms();
-    const bool playing = std::any_of(programs.begin(), programs.end(), [this](const platform::SoundProgram& p) {
-        return p.identity.name == settings_.SoundProgram && p.identity.binary == settings_.SoundProgramBinary;
-    });
+    const bool playing = Playing(programs);
     std::vector<SoundFromChoice> fresh = WithChosenProgram(SoundFromChoices(inputs_, programs));
     const bool same = std::equal(fresh.begin(), fresh.end(), choices_.begin(), choices_.end(),
                                  [](const SoundFromChoice& a, const SoundFromChoice& b) {
@@ -143,9 +147,7 @@ void CAudioDlg::RefreshPrograms() {
 void CAudioDlg::InitSoundFrom() {
     inputs_ = services_.waveIn->waveInListInputs();
     const std::vector<platform::SoundProgram> programs = services_.waveIn->waveInListPrograms();
-    programPlaying_ = std::any_of(programs.begin(), programs.end(), [this](const platform::SoundProgram& p) {
-        return p.identity.name == settings_.SoundProgram && p.identity.binary == settings_.SoundProgramBinary;
-    });
+    programPlaying_ = Playing(programs);
     FillSoundFrom(WithChosenProgram(SoundFromChoices(inputs_, programs)));
     for (const LevelBox& box : kLevelBoxes) {
         auto* edit = qobject_cast<QLineEdit*>(Control(box.edit));

@@ -89,6 +89,8 @@ private:
     void InitSoundFrom();
     void EnableLevels();
     void FillSoundFrom(std::vector<SoundFromChoice> choices);
+    // True when the chosen program is among `programs`.
+    bool Playing(const std::vector<platform::SoundProgram>& programs) const;
     std::vector<SoundFromChoice> WithChosenProgram(std::vector<SoundFromChoice> choices) const;
 
     settings::RecordSettings& settings_;

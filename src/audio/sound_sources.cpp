@@ -73,7 +73,7 @@ int FindSoundFrom(const std::vector<SoundFromChoice>& choices, const settings::R
                                                                            : settings::kSoundFromMicrophone;
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (choices[i].code == code && choices[i].input == sources.input &&
-            choices[i].program.name == sources.program.name && choices[i].program.binary == sources.program.binary)
+            (sources.program.Empty() ? choices[i].program.Empty() : platform::BelongsTo(sources.program, choices[i].program)))
             return static_cast<int>(i);
     return -1;
 }
