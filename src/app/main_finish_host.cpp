@@ -136,6 +136,9 @@ void CreateProgressWindow(CRiviveZuzuveDlg& dlg) {
     const QSize size = screen ? screen->size() : QSize(0, 0);
     QPointer<finishing::CProgessDlg> progress = finishing::CProgessDlg::Create(size.width(), size.height());
     if (!dlg.ProgressWindow()) dlg.SetProgressWindow(progress.data());
+    progress->SetEscapeAction([owner = QPointer<CRiviveZuzuveDlg>(&dlg)] {
+        if (owner) owner->OnProgressEscape();
+    });
     // One window for the process: it goes with the last main window that made it.
     static int holders = 0;
     ++holders;

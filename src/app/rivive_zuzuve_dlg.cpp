@@ -544,6 +544,11 @@ void CRiviveZuzuveDlg::OnCloseButton() {
     WriteLogLine(kQuitLine);
 }
 
+void CRiviveZuzuveDlg::OnProgressEscape() {
+    if (flags_.Converting == 0 && !FinishPending(*this)) return;
+    OnTrayExit();
+}
+
 void CRiviveZuzuveDlg::OnTrayExit() {
     if (QuitRefused()) return;
     WriteLogLine(kQuitLine);

@@ -86,6 +86,9 @@ public:
     void OnCloseButton();
     // Tray menu Exit.
     void OnTrayExit();
+    // Escape on the progress window: while a recording is converted or saved, asks as Exit
+    // does whether to stop it and quit (the recording kept); else nothing.
+    void OnProgressEscape();
     // The exit routine: Shutdown with the settings saved.
     void OnCancel();
     // The one shutdown order of every way out (Close, tray Exit, a worker ending the recorder,

@@ -1,10 +1,7 @@
 #include "finishing/merge.h"
 
 #include "companions/diary/diary.h"
-#include "companions/phrasebook/phrasebook.h"
-#include "finishing/finish_texts.h"
 #include "finishing/progess_dlg.h"
-#include "platform/core/message_box.h"
 
 #include <cstring>
 #include <memory>
@@ -105,10 +102,6 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
                                std::uint32_t compressedFormatSize, std::int32_t interleave,
                                std::int32_t interleaveEvery, const MergeContext& context) {
     MergeApi& api = context.api ? *context.api : RealMergeApi();
-    auto unableCombine = [&] {
-        platform::MessageBox(context.owner, GetText("MsgBox", "UnableCombine"), kNoteCaption,
-                             platform::MB_OK | platform::MB_ICONWARNING);
-    };
     // Library start and shut-down around everything below, whichever way the join ends.
     struct Library {
         explicit Library(MergeApi& api) : api(api) { api.FileInit(); }
@@ -120,14 +113,12 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
     AviFile* file = nullptr;
     if (api.FileOpen(&file, videoPath, kOpenMode) != media::AVIERR_OK || !file) {
         LogPath("Video File Open Error!,Video File Path is ", videoPath);
-        unableCombine();
         return kMergeVideoError;
     }
     AviStream* video = nullptr;
     if (api.FileGetStream(file, &video, media::streamtypeVIDEO, 0) != media::AVIERR_OK || !video) {
         WriteLogLine("AVIFileGetStream Video Error!");
         api.FileRelease(file);
-        unableCombine();
         return kMergeVideoError;
     }
     if (api.CreateEditableStream(&streams.edit[0], video) != media::AVIERR_OK || !streams.edit[0]) {
@@ -135,7 +126,6 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
         streams.edit[0] = nullptr;
         api.StreamRelease(video);
         api.FileRelease(file);
-        unableCombine();
         return kMergeVideoError;
     }
     api.StreamRelease(video);
@@ -145,14 +135,12 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
     if (api.StreamOpenFromFile(&sound, soundPath, media::streamtypeAUDIO, 0, kOpenMode) != media::AVIERR_OK ||
         !sound) {
         LogPath("Open Audio File Error!,Audio File Path is ", soundPath);
-        unableCombine();
         return kMergeAudioError;
     }
     if (api.CreateEditableStream(&streams.edit[1], sound) != media::AVIERR_OK || !streams.edit[1]) {
         WriteLogLine("CreateEditableStream Audio Error!");
         streams.edit[1] = nullptr;
         api.StreamRelease(sound);
-        unableCombine();
         return kMergeAudioError;
     }
     api.StreamRelease(sound);
@@ -162,12 +150,10 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
         if (api.StreamInfo(streams.edit[i], &info[i]) != media::AVIERR_OK) info[i].fccType = 0;
     if (info[0].fccType != media::streamtypeVIDEO) {
         WriteLogLine("avis[0].fccType != streamtypeVIDEO");
-        unableCombine();
         return kMergeNotVideo;
     }
     if (info[1].fccType != media::streamtypeAUDIO) {
         WriteLogLine("avis[1].fccType != streamtypeAUDIO");
-        unableCombine();
         return kMergeNotAudio;
     }
 
@@ -180,19 +166,16 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
         WriteLogLine("Merge The First Time Error!Try again use the default audio options");
         options->Free();
         if (!compressSound) {
-            unableCombine();
-            return kMergeSaveFailed;
+                return kMergeSaveFailed;
         }
         options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery);
         options->UseStreamFormat(streams.edit[1]);
         rc = SaveShowingProgress(api, outputPath, nullptr, streams.edit, *options);
         if (rc != media::AVIERR_OK) {
             options->Free();
-            unableCombine();
-            return kMergeSaveFailed;
+                return kMergeSaveFailed;
         }
         // Joined, but not in the format chosen.
-        unableCombine();
     }
     options->Free();
     return kMergeJoined;

@@ -1,7 +1,8 @@
 #pragma once
 // Joining the temporary video file (AVI, one video stream) and the temporary sound file (WAVE)
 // into one interleaved AVI file, re-encoding the sound into the compressed format when one is
-// given, with one retry in the sound's recorded format when that save fails.
+// given, with one retry in the sound's recorded format when that save fails. It tells nobody:
+// the result code says what was saved, and the caller tells the user.
 // Thread contract: user-interface thread; blocks it until the save has finished. The progress
 // window (progess_dlg.h) is shown around each save and its bar follows the first save.
 #include "finishing/merge_api.h"
@@ -23,8 +24,7 @@ enum MergeResult : int {
 };
 
 struct MergeContext {
-    platform::WindowHandle owner = 0;  // owner of the "UnableCombine" box: the main window
-    MergeApi* api = nullptr;           // null: the platform's calls
+    MergeApi* api = nullptr;  // null: the platform's calls
 };
 
 int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& soundPath,

@@ -1,8 +1,5 @@
 #include "finishing/progess_dlg.h"
 
-#include "companions/phrasebook/phrasebook.h"
-#include "finishing/finish_texts.h"
-#include "platform/core/message_box.h"
 #include "platform/ui/dialog_builder.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -92,7 +89,7 @@ CProgessDlg* CProgessDlg::Create(int screenWidth, int screenHeight) {
 CProgessDlg* CProgessDlg::Instance() { return instance; }
 
 void CProgessDlg::reject() {
-    platform::MessageBox(Handle(), GetText("MsgBox", "OnMerging"), kApplicationName, platform::MB_OK);
+    if (escapeAction_) escapeAction_();
 }
 
 void CProgessDlg::closeEvent(QCloseEvent* event) { event->ignore(); }

@@ -1,7 +1,8 @@
 #pragma once
 // CProgessDlg: the one progress window of the finishing stage (template 147): a caption without a
 // close button, a "Merging......" line and progress bar 1051 with range 0-100 at start. Escape
-// only shows ("MsgBox", "OnMerging"); the window is shown and hidden by the finishing stage.
+// runs the action its owner set (the recorder offers to stop what runs and quit); the window is
+// shown and hidden by the finishing stage.
 //
 // Thread contract: created, shown and destroyed on the user-interface thread. Any thread moves
 // the bar and shows or hides the window through the messages below on Handle(); the Progress*
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 class QProgressBar;
 
@@ -40,6 +42,8 @@ public:
     platform::WindowHandle Handle() const { return messages_.Handle(); }
     platform::MessageWindow& Messages() { return messages_; }
     QProgressBar* Bar() const { return bar_; }
+    // What Escape does; none: nothing.
+    void SetEscapeAction(std::function<void()> action) { escapeAction_ = std::move(action); }
 
 protected:
     void reject() override;  // Escape
@@ -51,6 +55,7 @@ private:
 
     platform::MessageWindow messages_;
     QProgressBar* bar_ = nullptr;
+    std::function<void()> escapeAction_;
 };
 
 // Handle of the live progress window (0 when there is none).

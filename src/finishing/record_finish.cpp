@@ -308,7 +308,6 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
     const std::string& tempAvi = rec.tempAviPath;
     const std::string& tempWav = rec.tempWavPath;
     MergeContext context;
-    context.owner = host_.MainWindow();
     context.api = services_.mergeApi;
     const int result = Merge_Video_And_Sound_File(tempAvi, tempWav, path, audio::HaveCompressedFormat,
                                                   audio::CompressedFormat, audio::CompressedFormatSize,
@@ -326,10 +325,13 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
         case kMergeNotVideo: {
             WriteLogLine(result == kMergeVideoError ? "Merge_Video_And_Sound_File Error code 1!"
                                                     : "Merge_Video_And_Sound_File Error code 3!");
-            // Nothing could be joined; the recording's files stay where they are rather than
-            // being thrown away.
-            const std::string line = "Temporary files kept: " + tempAvi + " " + tempWav;
-            WriteLogLine(line);
+            // Nothing could be joined; the recording's files stay where they are, for the offer
+            // at the next start, rather than being thrown away.
+            WriteLogLine("Temporary files kept: " + tempAvi + " " + tempWav);
+            platform::MessageBox(host_.MainWindow(),
+                                 GetText("MsgBox", "NotJoinedKept") + tempAvi + "\n" + tempWav + "\n\n" +
+                                     GetText("MsgBox", "OfferedAtNextStart"),
+                                 kNoteCaption, platform::MB_OK | platform::MB_ICONWARNING);
             break;
         }
         case kMergeAudioError:
@@ -341,7 +343,7 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
             }
             DeleteFileQuietly(tempAvi);
             DeleteFileQuietly(tempWav);
-            platform::MessageBox(0, GetText("MsgBox", "UnableCombine"), kNoteCaption,
+            platform::MessageBox(host_.MainWindow(), std::string(GetText("MsgBox", "UnableCombine")) + "\n" + path, kNoteCaption,
                                  platform::MB_OK | platform::MB_ICONWARNING);
             break;
         case kMergeSaveFailed:
@@ -364,7 +366,7 @@ void RecordFinisher::SaveSideBySide(const Recording& rec, const std::string& pat
     }
     DeleteFileQuietly(rec.tempAviPath);
     DeleteFileQuietly(rec.tempWavPath);
-    platform::MessageBox(0, GetText("MsgBox", "FailedMessage") + path + "\n" + soundCopy, kNoteCaption,
+    platform::MessageBox(host_.MainWindow(), GetText("MsgBox", "FailedMessage") + path + "\n" + soundCopy, kNoteCaption,
                          platform::MB_OK | platform::MB_ICONWARNING);
     ClosingStep(rec);
 }

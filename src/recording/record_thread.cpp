@@ -8,6 +8,7 @@
 #include "recording/temp_files.h"
 #include "recording/video_sink.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace recording {
@@ -48,19 +49,28 @@ void SitOutPause(RecordJob& job, RecordClock& clock, audio::SoundCapture* sound,
     job.StartTime += resumedAt - pausedAt;
 }
 
-// Sleeps one frame period in 50 ms slices, or sits out a pause.
+// Milliseconds after the loop's time zero at the middle of stream position `position`: a frame
+// grabbed then stands for its interval as well as any instant in it can.
+std::uint32_t MiddleOf(std::int32_t frameRate, std::uint32_t position) {
+    const auto rate = static_cast<std::uint64_t>(frameRate);
+    return static_cast<std::uint32_t>((std::uint64_t{position} * 1000 + 500) / rate);
+}
+
+// Sleeps until the middle of the position after `lastWritten`, in slices of at most 50 ms that
+// watch Running and Paused, so that the time a pass took is not added to the frame period; a
+// pass that overran that instant grabs again at once. A pause is sat out on the way.
 void WaitForNextFrame(RecordJob& job, RecordClock& clock, audio::SoundCapture* sound,
-                      std::uint32_t loopStart) {
-    if (job.Paused) {
-        SitOutPause(job, clock, sound, loopStart);
-        return;
+                      std::uint32_t loopStart, std::uint32_t lastWritten) {
+    const std::uint32_t due = MiddleOf(job.FrameRate, lastWritten + 1);
+    while (job.Running) {
+        if (job.Paused) {
+            SitOutPause(job, clock, sound, loopStart);
+            continue;
+        }
+        const auto left = static_cast<std::int32_t>(due - (clock.Now() - job.StartTime));
+        if (left <= 0) break;
+        clock.Sleep(std::min(static_cast<std::uint32_t>(left), kSliceMs));
     }
-    const std::uint32_t period = static_cast<std::uint32_t>(job.MsPerFrame);
-    for (std::uint32_t i = 0; i < period / kSliceMs; ++i) {
-        clock.Sleep(kSliceMs);
-        if (!job.Running) return;
-    }
-    if (job.Running) clock.Sleep(period % kSliceMs);
 }
 
 // Stops the sound and closes its file, then completes the video. A file that could not be
@@ -188,7 +198,7 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
                 anyWritten = true;
             }
             frames.FreeFrame(frame);
-            WaitForNextFrame(job, clock, soundStarted ? env.sound : nullptr, loopStart);
+            WaitForNextFrame(job, clock, soundStarted ? env.sound : nullptr, loopStart, lastWritten);
         }
     }
 

@@ -6,6 +6,8 @@
 // of the video file failed, its close or the sound file's could not complete it, a frame's memory
 // could not be had, or the screen was lost; what was written stays on disk; wParam says why,
 // lParam is the recording's number) to the main window.
+// Each frame is grabbed at the middle of its stream position's interval: the loop sleeps until
+// then, not a whole period, so every position is filled while a pass takes less than a period.
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
 // user-interface thread only the job's atomic flags (Running and Paused, read at least every
 // 50 ms; ClickState; ThreadActive, cleared after the final message as the thread's last use of

@@ -11,6 +11,7 @@
 #include "recording/temp_files.h"
 #include "resources/resource_ids.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <climits>
@@ -149,11 +150,12 @@ void RecordingControl::OnStart() {
             RefuseStart();
             return;
         }
-        FitAreaToScreen();
+        // The settings keep what was typed; the recording takes what it can hold.
         settings.RecordLeft = job_.Left;
         settings.RecordTop = job_.Top;
         settings.RecordRight = job_.Width;
         settings.RecordBottom = job_.Height;
+        LimitAreaForRecording();
     }
     // The desktop may ask the user first (a Wayland session's screen cast); the windows keep
     // working meanwhile, and a Stop given then is kept.
@@ -228,6 +230,11 @@ void RecordingControl::OnStart() {
     int x = job_.Left + job_.Width / 2 - 60;
     int y = job_.Top + job_.Height + 10;
     if (y > host_.ScreenHeight()) y = job_.Top - 35;
+    if (settings.RecordMode == 0) {
+        // A region reaching beyond the screen still has its status window on it.
+        x = std::clamp(x, 0, std::max(0, host_.ScreenWidth() - kStatusWidth));
+        y = std::clamp(y, 0, std::max(0, host_.ScreenHeight() - kStatusHeight));
+    }
     host_.StatusPlace(x, y, kStatusWidth, kStatusHeight);
     host_.StatusShow();
     host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
@@ -246,22 +253,26 @@ void RecordingControl::RefuseStart() {
     host_.IsRecording() = 0;
 }
 
-// A region reaching beyond the screen keeps the part on the screen (the log says so).
-void RecordingControl::FitAreaToScreen() {
+// A region is recorded at its size, black beyond the screen; only one too large to hold is
+// brought down. The log says either.
+void RecordingControl::LimitAreaForRecording() {
     const Area wanted{job_.Left, job_.Top, job_.Width, job_.Height};
-    const int width = host_.DesktopWidth(), height = host_.DesktopHeight();
-    const Area fitted = ClampAreaToScreen(wanted, width, height);
-    if (fitted == wanted) return;
+    const Area limited = LimitArea(wanted);
     const auto text = [](const Area& a) {
         return std::to_string(a.left) + "," + std::to_string(a.top) + " " + std::to_string(a.width) +
                "x" + std::to_string(a.height);
     };
-    WriteLogLine("Area " + text(wanted) + " lies beyond the " + std::to_string(width) + "x" +
-                 std::to_string(height) + " screen: " + text(fitted) + " is recorded");
-    job_.Left = fitted.left;
-    job_.Top = fitted.top;
-    job_.Width = fitted.width;
-    job_.Height = fitted.height;
+    if (!(limited == wanted))
+        WriteLogLine("Area " + text(wanted) + " is larger than the recorder can hold: " + text(limited) +
+                     " is recorded");
+    const int width = host_.DesktopWidth(), height = host_.DesktopHeight();
+    if (ReachesBeyond(limited, width, height))
+        WriteLogLine("Area " + text(limited) + " reaches beyond the " + std::to_string(width) + "x" +
+                     std::to_string(height) + " screen: black is recorded there");
+    job_.Left = limited.left;
+    job_.Top = limited.top;
+    job_.Width = limited.width;
+    job_.Height = limited.height;
 }
 
 void RecordingControl::OnPause() {

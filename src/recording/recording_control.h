@@ -74,7 +74,7 @@ public:
 
 private:
     void ReadArea();
-    void FitAreaToScreen();
+    void LimitAreaForRecording();
     // Back to Idle from a Start that was refused before anything started.
     void RefuseStart();
     // Steps of Stop that bring the window, the status window and the flags back to Idle.

@@ -1,6 +1,6 @@
 #pragma once
 // Values a recording cannot work with, brought into range at Start: the frame rate and an area
-// reaching beyond the screen.
+// too large to hold in memory.
 // Thread contract: plain functions.
 namespace recording {
 
@@ -16,10 +16,17 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
-// The part of `area` (sides of at least kMinimumSide) that lies on a screen of the given size.
-// When less than kMinimumSide would be left in a direction, the area keeps its size in that
-// direction, as far as the screen allows, and is moved onto the screen instead. A screen of
-// unknown size (0) leaves the area as it is.
-Area ClampAreaToScreen(const Area& area, int screenWidth, int screenHeight);
+// The longest side the recorder takes: a frame of 8192 x 8192 is 192 MiB of pixels.
+constexpr int kMaxSide = 8192;
+// The X protocol's coordinate range: a place beyond it cannot be read.
+constexpr int kMaxPosition = 32767;
+
+// `area` as it is recorded: at its place and size, black where it lies beyond the screen. Only
+// a side longer than kMaxSide is brought down to it, and a place beyond +-kMaxPosition to that
+// bound.
+Area LimitArea(const Area& area);
+
+// Whether any of `area` lies beyond a screen of the given size (0: unknown, never beyond).
+bool ReachesBeyond(const Area& area, int screenWidth, int screenHeight);
 
 }  // namespace recording

@@ -2,6 +2,9 @@
 
 #include "platform/core/messages.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QRect>
 #include <QSystemTrayIcon>
 #include <map>
@@ -21,10 +24,15 @@ std::map<IconKey, std::unique_ptr<QSystemTrayIcon>>& Icons() {
     return *icons;
 }
 
-std::uint32_t MouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
+std::function<bool()>& HostProbe() {
+    static auto* probe = new std::function<bool()>;
+    return *probe;
+}
+
+std::uint32_t MouseMessageOf(QSystemTrayIcon::ActivationReason reason, bool statusNotifier) {
     switch (reason) {
         case QSystemTrayIcon::DoubleClick: return WM_LBUTTONDBLCLK;
-        case QSystemTrayIcon::Trigger: return WM_LBUTTONDOWN;
+        case QSystemTrayIcon::Trigger: return statusNotifier ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
         case QSystemTrayIcon::Context: return WM_RBUTTONDOWN;
         case QSystemTrayIcon::MiddleClick: return WM_MBUTTONDOWN;
         default: return 0;
@@ -46,11 +54,12 @@ bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& data) {
         const WindowHandle owner = data.hWnd;
         const std::uint32_t id = data.uID;
         const std::uint32_t callback = data.uCallbackMessage;
+        const bool statusNotifier = StatusNotifierHostPresent();
         // Posted, so that a menu the owner opens in answer does not run inside the icon's own
         // mouse handling.
         QObject::connect(icon.get(), &QSystemTrayIcon::activated,
-                         [owner, id, callback](QSystemTrayIcon::ActivationReason reason) {
-                             if (const std::uint32_t event = MouseMessageOf(reason))
+                         [owner, id, callback, statusNotifier](QSystemTrayIcon::ActivationReason reason) {
+                             if (const std::uint32_t event = MouseMessageOf(reason, statusNotifier))
                                  PostMessage(owner, callback, id, static_cast<LPARAM>(event));
                          });
     }
@@ -68,6 +77,25 @@ bool NotifyAreaAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 QRect NotifyIconGeometry(WindowHandle window, std::uint32_t id) {
     auto it = Icons().find({window, id});
     return it == Icons().end() ? QRect() : it->second->geometry();
+}
+
+bool StatusNotifierHostPresent() {
+    if (HostProbe()) return HostProbe()();
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher)) return false;
+    QDBusInterface props(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    props.setTimeout(1000);
+    return props.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+void SetStatusNotifierHostProbe(std::function<bool()> probe) { HostProbe() = std::move(probe); }
+
+bool ActivateNotifyIcon(WindowHandle window, std::uint32_t id, int reason) {
+    auto it = Icons().find({window, id});
+    if (it == Icons().end()) return false;
+    emit it->second->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+    return true;
 }
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #pragma once
 // Notification-area icons: the record of one icon (owner window, id, callback message, icon, tip)
 // and the add and delete calls. Mouse events on a shown icon reach the owner window as the
-// callback message, posted with wParam the icon id and lParam the mouse message number.
+// callback message, posted with wParam the icon id and lParam the mouse message number. A
+// status-notifier host (KDE, GNOME with its tray extension) passes on no double-click: there its
+// activate (a single left click) is reported as the double-click, the icon's main action.
 // Thread contract: user-interface thread only.
 #include "platform/core/types.h"
 
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QRect;
@@ -41,5 +44,14 @@ bool IsNotifyIconShown(WindowHandle window, std::uint32_t id);
 bool NotifyAreaAvailable();
 // Where the icon stands on the screen; empty when not shown or not known.
 QRect NotifyIconGeometry(WindowHandle window, std::uint32_t id);
+
+// Whether icons go to a status-notifier host: a watcher on the session bus that has a host
+// (the test Qt's tray makes to choose that protocol). Asked when an icon is added.
+bool StatusNotifierHostPresent();
+// Replaces that question (tests); an empty function restores it.
+void SetStatusNotifierHostProbe(std::function<bool()> probe);
+// What the host reports when the user acts on the icon of (window, id): QSystemTrayIcon's
+// activation reason. False when the icon is not shown.
+bool ActivateNotifyIcon(WindowHandle window, std::uint32_t id, int reason);
 
 }  // namespace platform

@@ -25,7 +25,7 @@ TEST_F(HandEditedConfig, AnAreaBeyondTheScreenAndAHugeFrameRateStillRecord) {
 
     const std::string log = Log();
     EXPECT_NE(log.find("FrameRate 100000 cannot be recorded: 100 is used"), std::string::npos) << log;
-    EXPECT_NE(log.find("Area 100,100 653x99999 lies beyond the 1920x1080 screen: 100,100 653x980"),
+    EXPECT_NE(log.find("Area 100,100 653x99999 is larger than the recorder can hold: 100,100 653x8192"),
               std::string::npos) << log;
     EXPECT_EQ(log.find("OnRecordInterrupted!"), std::string::npos) << log;
     int code = -1;
@@ -33,8 +33,8 @@ TEST_F(HandEditedConfig, AnAreaBeyondTheScreenAndAHugeFrameRateStillRecord) {
         "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                     "stream=width,height,r_frame_rate", "-of", "csv=p=0", saved}, &code);
     EXPECT_EQ(code, 0);
-    // The frame size of Microsoft Video 1 is padded to multiples of 4.
-    EXPECT_EQ(stream.substr(0, stream.find_last_not_of("\n") + 1), "656,980,100/1") << saved;
+    // The frame size of Microsoft Video 1 is padded to multiples of 4; black beyond the screen.
+    EXPECT_EQ(stream.substr(0, stream.find_last_not_of("\n") + 1), "656,8192,100/1") << saved;
     EXPECT_GE(MediaSeconds(saved), 2.0) << saved;
 }
 

@@ -1,10 +1,12 @@
-// Quitting while a recording is being converted: Close asks ("MsgBox", "OnMerging"); OK stops
+// Quitting while a recording is being converted: Close, or Escape on the progress window, asks
+// ("MsgBox", "OnMerging"); OK stops
 // the converter at its next output, the partial output goes, the recording stays for the next
 // start, and the recorder ends without saving its settings.
 #include "support/main_window_fixture.h"
 #include "app/main_finish_host.h"
 #include "app/main_skin_layout.h"
 #include "audio/wave_in_capture.h"
+#include "finishing/progess_dlg.h"
 #include "platform/core/process.h"
 #include "recording/temp_files.h"
 
@@ -31,7 +33,16 @@ public:
     }
 };
 
-TEST_F(MainWindowTest, QuitDuringAConversionEndsTheRecorderWithoutSavingItsSettings) {
+class QuitDuringConversionTest : public MainWindowTest {
+protected:
+    void QuitDuringAConversion(bool escapeOnProgress);
+};
+
+TEST_F(QuitDuringConversionTest, CloseEndsTheRecorderWithoutSavingItsSettings) { QuitDuringAConversion(false); }
+
+TEST_F(QuitDuringConversionTest, EscapeOnTheProgressWindowAsksTheSame) { QuitDuringAConversion(true); }
+
+void QuitDuringConversionTest::QuitDuringAConversion(bool escapeOnProgress) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "records a real screen";
     testsupport::TempDir dir;
     const std::string folder = dir.File("Recordings");
@@ -59,7 +70,12 @@ TEST_F(MainWindowTest, QuitDuringAConversionEndsTheRecorderWithoutSavingItsSetti
     const std::string tempAvi = recording::TempAviPath(), tempWav = dlg.WaveInCapture()->TempWavPath();
     ASSERT_TRUE(fs::exists(tempAvi));
 
-    dlg.OnCloseButton();
+    if (escapeOnProgress) {
+        ASSERT_NE(finishing::CProgessDlg::Instance(), nullptr);
+        QTest::keyClick(finishing::CProgessDlg::Instance(), Qt::Key_Escape);
+    } else {
+        dlg.OnCloseButton();
+    }
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !dlg.isVisible(); }, std::chrono::seconds(10)));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", "OnMerging"));

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <vector>
 
 namespace {
@@ -175,6 +177,26 @@ TEST_F(TrayTest, TheCallbackMessageReachesOnTrayNotifyThroughTheWindowsDispatch)
     EXPECT_FALSE(dlg.isVisible());
     platform::PostMessage(dlg.Handle(), WM_USER_TRAYNOTIFY, kTrayIconId, platform::WM_LBUTTONDBLCLK);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return dlg.isVisible(); }));
+}
+
+// A status-notifier host passes on a single click (activate) and no double-click: there the
+// single click alone brings a hidden window back; on the older tray it still takes two.
+TEST_F(TrayTest, ASingleClickTogglesTheWindowOnlyOnAStatusNotifierHost) {
+    for (const bool statusNotifier : {false, true}) {
+        SCOPED_TRACE(statusNotifier ? "status-notifier host" : "xembed tray");
+        platform::SetStatusNotifierHostProbe([statusNotifier] { return statusNotifier; });
+        CRiviveZuzuveDlg& dlg = Window();
+        ASSERT_TRUE(dlg.Tray()->Shown());
+        dlg.hide();
+        ASSERT_TRUE(platform::ActivateNotifyIcon(dlg.Handle(), kTrayIconId, QSystemTrayIcon::Trigger));
+        QTest::qWait(50);
+        EXPECT_EQ(dlg.isVisible(), statusNotifier);
+        ASSERT_TRUE(platform::ActivateNotifyIcon(dlg.Handle(), kTrayIconId,
+                                                 statusNotifier ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return dlg.isVisible() != statusNotifier; }));
+        dlg.Tray()->Remove();
+    }
+    platform::SetStatusNotifierHostProbe({});
 }
 
 TEST_F(TrayTest, AWindowHiddenWhileMinimisedComesBackRestored) {

@@ -74,6 +74,7 @@ TEST_F(Phrasebook, EveryPairTheRecorderAsksForHasAText) {
         {"StatusInfo", "WaitsForProgram"}, {"MsgBox", "SelectKeyWithCTRL"}, {"MsgBox", "SmallArea"},
         {"MsgBox", "StartHotkeyError"}, {"MsgBox", "StopHotkeyError"},
         {"MsgBox", "UnableCombine"}, {"MsgBox", "UnableCreateFile"},
+        {"MsgBox", "NotJoinedKept"}, {"MsgBox", "OfferedAtNextStart"},
         {"MsgBox", "VideoVersionTooLow"}, {"MsgBox", "WritingSoundFileError"},
     };
     for (const auto& pair : pairs) {

@@ -150,7 +150,7 @@ TEST_F(MergeTest, ResultCodesBoxesAndLogLines) {
         testsupport::MessageBoxRecorder boxes;
         LogMark log;
         const int rc = Merge_Video_And_Sound_File(video, sound, out, c.compressed ? 1 : 0, f,
-                                                  static_cast<std::uint32_t>(bad.size()), 1, 1, {77, &api});
+                                                  static_cast<std::uint32_t>(bad.size()), 1, 1, {&api});
         EXPECT_EQ(rc, c.expected);
         EXPECT_EQ(api.saves, c.saves);
         EXPECT_EQ(api.held, 0) << "every file and stream is released";
@@ -160,15 +160,8 @@ TEST_F(MergeTest, ResultCodesBoxesAndLogLines) {
         if (c.logLine) {
             EXPECT_NE(log.Since().find(c.logLine), std::string::npos) << log.Since();
         }
-        // Every failure, and the retry that succeeded, tells the user once.
-        const bool told = c.expected != 0 || c.saves == 2;
-        ASSERT_EQ(boxes.Boxes().size(), told ? 1u : 0u);
-        if (told) {
-            const platform::MessageBoxRequest b = boxes.Boxes()[0];
-            EXPECT_EQ(b.owner, 77u);
-            EXPECT_EQ(b.caption, "Note");
-            EXPECT_EQ(b.type, platform::MB_OK | platform::MB_ICONWARNING);
-        }
+        // The join tells nobody: what the user hears depends on what the caller saves next.
+        EXPECT_TRUE(boxes.Boxes().empty());
         // The inputs are neither changed nor deleted.
         EXPECT_EQ(Exists(video), c.video != Video::Missing);
         EXPECT_EQ(Exists(sound), c.sound != Sound::Missing);
@@ -267,7 +260,7 @@ TEST_F(MergeTest, OptionRecordsFollowTheInterleaveFlagAndTheFormatChosen) {
         api.failFirst = r.failFirst;
         const int rc = Merge_Video_And_Sound_File(video, sound, dir_.File("out.avi"), r.compress,
                                                   reinterpret_cast<platform::WAVEFORMATEX*>(chosen.data()),
-                                                  static_cast<std::uint32_t>(chosen.size()), r.interleave, 1, {0, &api});
+                                                  static_cast<std::uint32_t>(chosen.size()), r.interleave, 1, {&api});
         EXPECT_EQ(rc, 0);
         ASSERT_EQ(api.seen.size(), r.failFirst ? 2u : 1u);
         for (std::size_t n = 0; n < api.seen.size(); ++n) {

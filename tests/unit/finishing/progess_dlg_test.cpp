@@ -1,5 +1,5 @@
 // The progress window: one per process, placed off the screen's centre, hidden at start, the bar
-// moved from any thread, and Escape that only tells the user to wait.
+// moved from any thread, and Escape that runs its owner's action and never closes the window.
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/progess_dlg.h"
 #include "support/test_support.h"
@@ -80,19 +80,20 @@ TEST(ProgessDlg, WorkerThreadMovesTheBarAndShowsTheWindowWithoutWaiting) {
     SetProgressRange(0, 100);
 }
 
-TEST(ProgessDlg, EscapeOnlyShowsTheMergingNote) {
+TEST(ProgessDlg, EscapeRunsTheOwnersActionAndNeverClosesTheWindow) {
     CProgessDlg* dlg = CProgessDlg::Create(1920, 1080);
     ShowProgress(true);
     ASSERT_TRUE(dlg->isVisible());
     testsupport::MessageBoxRecorder boxes;
+    QTest::keyClick(dlg, Qt::Key_Escape);  // no action: nothing
+    int escapes = 0;
+    dlg->SetEscapeAction([&escapes] { ++escapes; });
     QTest::keyClick(dlg, Qt::Key_Escape);
     dlg->close();
     EXPECT_TRUE(dlg->isVisible());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].owner, dlg->Handle());
-    EXPECT_EQ(boxes.Boxes()[0].caption, "Rivive Zuzuve");
-    EXPECT_EQ(boxes.Boxes()[0].type, platform::MB_OK);
-    EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", "OnMerging"));
+    EXPECT_EQ(escapes, 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    dlg->SetEscapeAction({});
     ShowProgress(false);
 }
 

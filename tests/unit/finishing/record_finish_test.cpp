@@ -352,9 +352,9 @@ TEST_F(RecordFinishTest, UnreadableSoundSavesTheVideoAlone) {
     EXPECT_TRUE(mediatest::Probe(chosen_, "codec_name", "a:0").empty());
     EXPECT_FALSE(Exists(host_.tempAvi));
     EXPECT_FALSE(Exists(host_.tempWav));
-    ASSERT_EQ(boxes.Boxes().size(), 2u);  // the join's box, then this one
-    EXPECT_EQ(boxes.Boxes()[1].text, GetText("MsgBox", "UnableCombine"));
-    EXPECT_EQ(boxes.Boxes()[1].owner, 0u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once, after the video was saved";
+    EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", "UnableCombine") + std::string("\n") + chosen_);
+    EXPECT_EQ(boxes.Boxes()[0].owner, host_.MainWindow());
     EXPECT_NE(log.Since().find("Merge_Video_And_Sound_File Error code 2 or 4!"), std::string::npos);
     EXPECT_TRUE(Opened().empty());
 }
@@ -371,6 +371,12 @@ TEST_F(RecordFinishTest, UnreadableVideoKeepsBothTemporaryFiles) {
     EXPECT_TRUE(Exists(host_.tempAvi));
     EXPECT_TRUE(Exists(host_.tempWav));
     EXPECT_FALSE(Exists(chosen_));
+    // Nothing was saved, and the box says so and where the recording waits.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", "NotJoinedKept") + host_.tempAvi + "\n" + host_.tempWav +
+                                         "\n\n" + GetText("MsgBox", "OfferedAtNextStart"));
+    EXPECT_EQ(boxes.Boxes()[0].owner, host_.MainWindow());
+    EXPECT_TRUE(Opened().empty());
 }
 
 TEST_F(RecordFinishTest, FormatsForTheConverterGoToTheConverterWorker) {
@@ -506,9 +512,9 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     EXPECT_EQ(testsupport::ReadFile(chosen_ + ".wav"), sound);
     EXPECT_FALSE(Exists(host_.tempAvi));
     EXPECT_FALSE(Exists(host_.tempWav));
-    ASSERT_EQ(boxes.Boxes().size(), 2u);  // the join's box, then both paths
-    EXPECT_EQ(boxes.Boxes()[1].text, GetText("MsgBox", "FailedMessage") + chosen_ + "\n" + chosen_ + ".wav");
-    EXPECT_EQ(boxes.Boxes()[1].owner, 0u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "one box: both paths, no word of a video saved alone";
+    EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", "FailedMessage") + chosen_ + "\n" + chosen_ + ".wav");
+    EXPECT_EQ(boxes.Boxes()[0].owner, host_.MainWindow());
     EXPECT_NE(log.Since().find("Merge_Video_And_Sound_File Error code 5!"), std::string::npos);
     EXPECT_TRUE(Opened().empty());
 
@@ -521,9 +527,9 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     EXPECT_FALSE(Exists(chosen_));
     EXPECT_TRUE(Exists(host_.tempAvi));
     EXPECT_TRUE(Exists(host_.tempWav));
-    ASSERT_EQ(boxes.Boxes().size(), 4u);
-    EXPECT_EQ(boxes.Boxes()[3].text.rfind(GetText("MsgBox", "OutputNotCreated") + FolderOf(chosen_) + "\n", 0), 0u);
-    EXPECT_EQ(boxes.Boxes()[3].owner, host_.MainWindow());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text.rfind(GetText("MsgBox", "OutputNotCreated") + FolderOf(chosen_) + "\n", 0), 0u);
+    EXPECT_EQ(boxes.Boxes()[1].owner, host_.MainWindow());
 }
 
 }  // namespace

@@ -113,8 +113,12 @@ TEST(FramePosition, FollowsTheClockWithTruncation) {
 }
 
 TEST_F(RecordVideoTest, FramesGoToThePositionOfTheirGrabTime) {
-    // The loop starts at 0; the grabs after the first come at 1000 ms and 1130 ms.
-    clock.readings = {0, 1000, 1130};
+    // The loop starts at 0; the first pass takes 1000 ms and the second 130 ms, so the grabs
+    // after the first come at 1000 ms and 1130 ms.
+    frames.onGrab = [this](int grab) {
+        if (grab == 1) clock.now += 1000;
+        if (grab == 2) clock.now += 130;
+    };
     Run(3);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 20, 22}));
     EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
@@ -122,7 +126,7 @@ TEST_F(RecordVideoTest, FramesGoToThePositionOfTheirGrabTime) {
 }
 
 TEST_F(RecordVideoTest, FirstLoopFrameIsWrittenAtZeroAfterTheFormatFrame) {
-    clock.readings = {700, 760};
+    clock.now = 700;
     Run(2);
     EXPECT_EQ(frames.grabs, 3);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 1}));
@@ -131,8 +135,10 @@ TEST_F(RecordVideoTest, FirstLoopFrameIsWrittenAtZeroAfterTheFormatFrame) {
 TEST_F(RecordVideoTest, GrabsOnAWrittenPositionAreDroppedWithoutError) {
     job.FrameRate = 30;
     job.MsPerFrame = 33;
-    // 32 ms after the start is still position 0; 70 ms is position 2; 75 ms is 2 again.
-    clock.readings = {0, 32, 70, 75};
+    // A clock read for the wait may run ahead of the one read for the grab that follows (a
+    // device clock that jumps): 32 ms after the start is still position 0; 70 ms is position 2;
+    // 75 ms is 2 again.
+    clock.readings = {0, 100, 32, 100, 70, 200, 75};
     Run(4);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 2}));
     EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
@@ -146,9 +152,9 @@ TEST_F(RecordVideoTest, TenSecondsOfPauseLeaveNoGap) {
         if (job.Paused && clock.now >= 10050) job.Paused = 0;
     };
     Run(4);
-    // Frames at 0 and 50 ms (position 1), ten seconds of pause, then a grab on position 1
-    // again (dropped) and one at position 2.
-    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 2}));
+    // Frames at positions 0 and 1, ten seconds of pause, then positions 2 and 3 as if the
+    // pause had not been.
+    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 2, 3}));
     EXPECT_GE(clock.now, 10000u);
 }
 
@@ -165,9 +171,11 @@ TEST_F(RecordVideoTest, SoundStartsAtTimeZeroAndLosesThePausedStretchToo) {
         if (job.Paused && clock.now >= 4000) job.Paused = 0;
     };
     Run(3);
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"open", "start", "first frame at 0", "pause@50",
-                                                     "resume@3500", "stop", "destroy"}));
-    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1}));
+    // The second frame at the middle of position 1 (75 ms), the pause after it; the first
+    // slice after 4000 ms ends it.
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"open", "start", "first frame at 0", "pause@75",
+                                                     "resume@3525", "stop", "destroy"}));
+    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 2}));
 }
 
 // With sound the frames are placed by the sound device's clock once it can tell its time, never
@@ -176,23 +184,64 @@ TEST_F(RecordVideoTest, WithSoundFramesFollowTheDevicesClock) {
     job.RecordAudio = 1;
     job.FrameRate = 30;
     job.MsPerFrame = 33;
-    clock.readings = {1000, 1040, 5000, 9000, 9000};  // the system clock, far off
+    clock.readings = {1000, 1040, 1040};  // the system clock
     sound.clockReadings.clear();
     frames.onGrab = [this](int grab) {
-        // The device knows its time from the third loop grab on: 2000 ms, then 1990 ms.
+        // The device knows its time after the second loop grab: 2000 ms, then 1990 ms.
         if (grab == 2) sound.clockReadings = {2000, 1990};
     };
-    Run(4);
+    Run(3);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 60}));
+}
+
+// The loop sleeps until the middle of the next position, so the time a pass takes is not added
+// to the frame period: a second of recording fills every position of that second.
+TEST_F(RecordVideoTest, PassesThatTakeTimeStillFillEveryPosition) {
+    struct Case {
+        std::int32_t rate;
+        std::uint32_t passMs;
+    } cases[] = {{30, 0}, {30, 20}, {60, 10}, {60, 16}, {25, 39}, {8, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " fps, " + std::to_string(c.passMs) + " ms a pass");
+        rectest::FakeAvi counted;
+        rectest::FakeClock ticks;
+        ScriptedFrames source;
+        RecordEnvironment e = env;
+        e.avi = &counted;
+        e.clock = &ticks;
+        job.Running = 1;
+        job.FrameRate = c.rate;
+        job.MsPerFrame = 1000 / c.rate;
+        source.onGrab = [&](int grab) {
+            if (grab == 0) return;
+            if (ticks.now >= 1000) job.Running = 0;
+            ticks.now += c.passMs;
+        };
+        RecordVideo(e, source, "/tmp/never-written.avi", 100, 100, 64, 48, c.rate);
+        std::vector<long> every;
+        for (long p = 0; p <= c.rate; ++p) every.push_back(p);
+        EXPECT_EQ(counted.positions, every);
+    }
+}
+
+// A pass that overruns the next position's middle grabs again at once, on the position it is in.
+TEST_F(RecordVideoTest, AnOverrunningPassSkipsToThePositionItEndsIn) {
+    // 20 fps: the first pass takes 30 ms, the second (at 75 ms, position 1) 95 ms.
+    frames.onGrab = [this](int grab) {
+        if (grab == 1) clock.now += 30;
+        if (grab == 2) clock.now += 95;
+    };
+    Run(3);
+    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 3}));
+    EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{45}));
 }
 
 TEST_F(RecordVideoTest, FramePeriodIsSleptInSlicesAndStopIsSeenAfterOne) {
     job.FrameRate = 8;
     job.MsPerFrame = 125;
     Run(2);
-    std::vector<std::uint32_t> period = {50, 50, 25};
-    ASSERT_GE(clock.sleeps.size(), 3u);
-    EXPECT_EQ(std::vector<std::uint32_t>(clock.sleeps.begin(), clock.sleeps.begin() + 3), period);
+    // Up to the middle of position 1: 187 ms.
+    EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{50, 50, 50, 37}));
 
     rectest::FakeClock other;
     env.clock = &other;

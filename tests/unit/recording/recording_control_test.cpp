@@ -98,11 +98,12 @@ TEST_F(ControlTest, StatusWindowSitsBelowTheAreaOrAboveWhenThereIsNoRoom) {
         const char *left, *top, *width, *height;
         int x, y;
     } cases[] = {
-        {1, "", "", "", "", 900, -35},
+        {1, "", "", "", "", 900, -35},  // full screen: above it, out of the picture
         {0, "100", "100", "300", "200", 190, 310},
         {0, "100", "900", "300", "200", 190, 865},
-        {0, "0", "870", "301", "200", 90, 1080},  // exactly at the screen height stays below
-        {0, "-50", "0", "15", "15", -53, 25},  // wholly off the screen: moved onto it first
+        {0, "0", "870", "301", "200", 90, 1055},  // below, kept on the screen
+        {0, "-50", "0", "15", "15", 0, 25},       // the area off the screen, the window on it
+        {0, "5000", "-500", "300", "200", 1800, 0},
     };
     for (const Case& c : cases) {
         host.settings.RecordMode = c.mode;
@@ -355,17 +356,17 @@ TEST_F(ControlTest, FrameRatesOutOfRangeAreBroughtIntoItAndLogged) {
     }
 }
 
-TEST_F(ControlTest, ARegionBeyondTheScreenIsRecordedWhereItLiesOnTheScreen) {
+TEST_F(ControlTest, ARegionBeyondTheScreenIsRecordedAtItsSizeAndTheSettingsKeepWhatWasTyped) {
     struct Case {
         const char *left, *top, *width, *height;
         int x, y, w, h;  // what is recorded on the 1920 x 1080 screen
+        bool beyond, tooLarge;
     } cases[] = {
-        {"100", "100", "653", "99999", 100, 100, 653, 980},   // a hand-edited height
-        {"-50", "-20", "300", "200", 0, 0, 250, 180},         // over the top-left corner
-        {"1800", "900", "400", "400", 1800, 900, 120, 180},   // over the bottom-right corner
-        {"5000", "100", "300", "200", 1620, 100, 300, 200},   // wholly beyond: moved on
-        {"1910", "0", "300", "2000", 1620, 0, 300, 1080},     // 10 pixels left: moved on
-        {"0", "0", "1920", "1080", 0, 0, 1920, 1080},         // the screen itself: unchanged
+        {"100", "100", "653", "99999", 100, 100, 653, 8192, true, true},  // a hand-edited height
+        {"-50", "-20", "300", "200", -50, -20, 300, 200, true, false},     // over the top-left corner
+        {"1800", "900", "400", "400", 1800, 900, 400, 400, true, false},   // over the bottom-right
+        {"5000", "100", "300", "200", 5000, 100, 300, 200, true, false},   // wholly beyond: black
+        {"0", "0", "1920", "1080", 0, 0, 1920, 1080, false, false},        // the screen itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.left) + "," + c.top + " " + c.width + "x" + c.height);
@@ -379,20 +380,13 @@ TEST_F(ControlTest, ARegionBeyondTheScreenIsRecordedWhereItLiesOnTheScreen) {
                   (std::vector<int>{c.x, c.y, c.w, c.h}));
         EXPECT_EQ((std::vector<int>{host.settings.RecordLeft, host.settings.RecordTop,
                                     host.settings.RecordRight, host.settings.RecordBottom}),
-                  (std::vector<int>{c.x, c.y, c.w, c.h}));
-        const bool changed = std::to_string(c.w) != c.width || std::to_string(c.x) != c.left ||
-                             std::to_string(c.h) != c.height || std::to_string(c.y) != c.top;
-        EXPECT_EQ(log.Has("lies beyond the 1920x1080 screen"), changed);
+                  (std::vector<int>{std::stoi(c.left), std::stoi(c.top), std::stoi(c.width),
+                                    std::stoi(c.height)}));
+        EXPECT_EQ(log.Has("reaches beyond the 1920x1080 screen: black is recorded there"), c.beyond);
+        EXPECT_EQ(log.Has("is larger than the recorder can hold"), c.tooLarge);
         control.OnStop();
         ThreadEnds();
     }
-    // A second screen to the right of the first: a region on it is left where it is.
-    host.desktopWidth = 3840;
-    host.edits = {{IDC_EDIT_LEFT, "2000"}, {IDC_EDIT_TOP, "100"}, {IDC_EDIT_WIDTH, "300"},
-                  {IDC_EDIT_HEIGHT, "200"}};
-    control.OnStart();
-    EXPECT_EQ(started.back().left, 2000);
-    EXPECT_EQ(started.back().width, 300);
 }
 
 TEST_F(ControlTest, NoSoundDeviceRecordsWithoutSound) {

@@ -2,6 +2,7 @@
 #include "recording/start_limits.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace recording;
 
@@ -15,28 +16,27 @@ TEST(StartLimits, FrameRateStaysWithinOneToAHundred) {
     for (const Case& c : cases) EXPECT_EQ(ClampFrameRate(c.rate), c.used) << c.rate;
 }
 
-TEST(StartLimits, AnAreaKeepsWhatLiesOnTheScreenOrIsMovedOntoIt) {
+TEST(StartLimits, AnAreaKeepsItsPlaceAndSizeUnlessTooLargeToHold) {
     struct Case {
-        Area area;
-        int screenWidth, screenHeight;
-        Area fitted;
+        Area area, limited;
+        bool beyond;  // on a 640 x 480 screen
     } cases[] = {
-        {{10, 10, 100, 100}, 640, 480, {10, 10, 100, 100}},
-        {{600, 400, 100, 100}, 640, 480, {600, 400, 40, 80}},
-        {{-30, -40, 100, 100}, 640, 480, {0, 0, 70, 60}},
-        {{0, 100, 653, 99999}, 640, 480, {0, 100, 640, 380}},
-        {{2147483000, 0, 2000, 100}, 640, 480, {0, 0, 640, 100}},  // no overflow
-        {{630, 0, 100, 100}, 640, 480, {540, 0, 100, 100}},        // 10 left: moved
-        {{626, 0, 100, 100}, 640, 480, {540, 0, 100, 100}},        // 14 left: moved
-        {{625, 0, 100, 100}, 640, 480, {625, 0, 15, 100}},         // 15 left: kept
-        {{-5000, -5000, 20, 20}, 640, 480, {0, 0, 20, 20}},
-        {{5, 5, 100, 100}, 0, 0, {5, 5, 100, 100}},                // screen unknown
+        {{10, 10, 100, 100}, {10, 10, 100, 100}, false},
+        {{600, 400, 100, 100}, {600, 400, 100, 100}, true},
+        {{-30, -40, 100, 100}, {-30, -40, 100, 100}, true},
+        {{0, 0, 640, 480}, {0, 0, 640, 480}, false},
+        {{0, 100, 653, 99999}, {0, 100, 653, 8192}, true},
+        {{0, 0, 8192, 8193}, {0, 0, 8192, 8192}, true},
+        {{2147483000, -2147483000, 2000, 100}, {32767, -32767, 2000, 100}, true},  // no overflow
+        {{-5000, -5000, 20, 20}, {-5000, -5000, 20, 20}, true},
     };
     for (const Case& c : cases) {
-        Area got = ClampAreaToScreen(c.area, c.screenWidth, c.screenHeight);
-        EXPECT_EQ(got, c.fitted) << c.area.left << "," << c.area.top << " " << c.area.width << "x"
-                                 << c.area.height << " -> " << got.left << "," << got.top << " "
-                                 << got.width << "x" << got.height;
+        SCOPED_TRACE(std::to_string(c.area.left) + "," + std::to_string(c.area.top) + " " +
+                     std::to_string(c.area.width) + "x" + std::to_string(c.area.height));
+        const Area got = LimitArea(c.area);
+        EXPECT_EQ(got, c.limited) << got.left << "," << got.top << " " << got.width << "x" << got.height;
+        EXPECT_EQ(ReachesBeyond(got, 640, 480), c.beyond);
+        EXPECT_FALSE(ReachesBeyond(got, 0, 0)) << "a screen of unknown size";
     }
 }
 
