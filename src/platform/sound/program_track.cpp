@@ -68,6 +68,8 @@ void ProgramTrack::PushStream(int id, const char* data, std::size_t bytes) {
             skip = std::min(frames, pulled_ - start);
             start = pulled_;
         }
+        // Nothing of it is new: the next delivery places the stream.
+        if (skip == frames) return;
         if (!s.placed || s.read == s.queued.size()) {
             s.queued.clear();
             s.read = 0;
@@ -83,13 +85,16 @@ void ProgramTrack::PushStream(int id, const char* data, std::size_t bytes) {
         s.queued.push_back(Sample(data, i, bits_));
 }
 
-// How far the track can be given out: up to the clock, but a stream that goes on is waited for
-// up to kHoldMs.
+// How far the track can be given out: up to the clock, but a stream that goes on, or one that has
+// not yet delivered, is waited for up to kHoldMs.
 std::int64_t ProgramTrack::Limit() const {
     const std::int64_t hold = std::int64_t{rate_} * kHoldMs / 1000;
     std::int64_t limit = clock_;
     for (const auto& [id, s] : streams_) {
-        if (!s.placed || s.removed) continue;
+        if (s.removed) continue;
+        // A new stream's first sound may come that much after the clock's of the same instant.
+        if (!s.placed) limit = std::min(limit, clock_ - hold);
+        if (!s.placed) continue;
         const std::int64_t end = s.End(channels_);
         if (end < clock_) limit = std::min(limit, std::max(end, clock_ - hold));
     }

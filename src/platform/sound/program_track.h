@@ -6,8 +6,8 @@
 // A stream's sound is placed where the clock stands when it arrives (the server hands a
 // stream's and the monitor's sound out as it renders them); a stream that keeps delivering goes
 // on where it left off. A stream that was quiet for longer than kRejoinMs, or a new one, is
-// placed anew. The track waits up to kHoldMs of clock for a stream that goes on, so that its
-// sound is not cut by the order in which the deliveries come.
+// placed anew. The track waits up to kHoldMs of clock for a stream that goes on or has yet to
+// deliver, so that its sound is not cut or misplaced by the order in which the deliveries come.
 //
 // Thread contract: not thread-safe; one thread at a time (the sound device's loop thread).
 #include "platform/core/wave_format.h"

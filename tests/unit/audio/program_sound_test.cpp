@@ -138,6 +138,18 @@ TEST_F(ProgramTrackTest, LateDeliveriesKeepTheirPlaceAndOldSoundIsLeftOut) {
     PullAll();
     ASSERT_EQ(out_.size(), 250u);
     ExpectLevel(150, 250, 0.25);
+    track_.RemoveStream(b);
+
+    // A new stream whose first delivery lies wholly in what was given out is placed by its next.
+    const int c = track_.AddStream();
+    Stream(c, 0.125, 50);
+    Clock(100);
+    Stream(a, 0.5, 100);
+    Stream(c, 0.125, 50);
+    PullAll();
+    ASSERT_EQ(out_.size(), 350u);
+    ExpectLevel(250, 300, 0.5);
+    ExpectLevel(300, 350, 0.625);
 }
 
 // Streams of the program add up, at the program's level, limited softly; a stream that ended is
