@@ -126,13 +126,21 @@ void PulseProgramCapture::OnInput(const pa_sink_input_info& info) {
         return;
     }
     Capture& capture = *it->second;
-    if (capture.stream) return;
-    if (capture.sink != info.sink) {
-        // Its record stream went with the move: it is captured on the new output's monitor.
+    const bool moved = capture.sink != info.sink;
+    if (capture.stream) {
+        // A server that moves the capture along with the stream (PipeWire) loses nothing.
+        if (moved) Log(program_.name + " moved its sound to another output: its capture follows it there");
+        capture.sink = info.sink;
+        return;
+    }
+    // The server ended the capture while the stream goes on (PulseAudio does when it moves).
+    if (moved)
         Log(program_.name + " moved its sound to another output: its part of the sound is missing until it is "
                             "captured there");
-        MarkMissing();
-    }
+    else
+        Log(program_.name + ": the sound server ended its capture; its part of the sound is missing until it is "
+                            "captured again");
+    MarkMissing();
     Start(stream, info.client);
 }
 

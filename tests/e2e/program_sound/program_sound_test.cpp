@@ -87,24 +87,38 @@ private:
     QProcess process_;
 };
 
-// A sine source made the default input for the life of the object.
-class SineMicrophone {
+// A microphone hearing a tone, for the life of the object: a second null sink, whose monitor is
+// made the default input, with the tone played into it; the session's default input comes back
+// after.
+class ToneMicrophone {
 public:
-    SineMicrophone() {
-        module_ = std::atoi(testsupport::Shell("pactl load-module module-sine-source source_name=rz_sine_mic "
-                                               "frequency=" + std::to_string(static_cast<int>(kMicrophoneHz)) +
-                                               " 2>/dev/null")
+    explicit ToneMicrophone(const std::string& dir) {
+        previous_ = testsupport::Shell("pactl get-default-source");
+        while (!previous_.empty() && previous_.back() == '\n') previous_.pop_back();
+        module_ = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_tone_mic "
+                                               "sink_properties=device.description=Tone_microphone 2>/dev/null")
                                 .c_str());
-        if (module_ > 0) testsupport::Shell("pactl set-default-source rz_sine_mic");
+        if (module_ <= 0) return;
+        testsupport::Shell("pactl set-default-source rz_tone_mic.monitor");
+        const std::string file = dir + "/microphone.wav";
+        testsupport::Run("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", file, "synth", "30", "sine",
+                                 std::to_string(kMicrophoneHz), "vol", "0.5"});
+        tone_.start("paplay", {"--device=rz_tone_mic", "--client-name=Microphone tone",
+                               "--property=application.name=Microphone tone", QString::fromStdString(file)});
+        tone_.waitForStarted();
     }
-    ~SineMicrophone() {
+    ~ToneMicrophone() {
+        tone_.kill();
+        tone_.waitForFinished();
         if (module_ > 0) testsupport::Shell("pactl unload-module " + std::to_string(module_));
-        testsupport::Shell("pactl set-default-source rz_null.monitor");
+        if (!previous_.empty()) testsupport::Shell("pactl set-default-source " + previous_);
     }
-    bool Loaded() const { return module_ > 0; }
+    bool Loaded() const { return module_ > 0 && tone_.state() == QProcess::Running; }
 
 private:
     int module_ = 0;
+    std::string previous_;
+    QProcess tone_;
 };
 
 class ProgramSoundEndToEnd : public ::testing::Test {
@@ -136,7 +150,7 @@ protected:
         recorder_.setWorkingDirectory(QString::fromStdString(dir_.Path()));
         recorder_.start(QString::fromStdString(dir_.File("RiviveZuzuve")), {});
         ASSERT_TRUE(recorder_.waitForStarted());
-        const auto main = WaitForWindows(kMainWindow);
+        const auto main = WaitForWindows(kMainWindow, 1, 20000);
         ASSERT_EQ(main.size(), 1u) << "the main window did not come up";
         main_ = main[0];
         testsupport::Run("xdotool", {"windowactivate", "--sync", main_});
@@ -242,10 +256,10 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
     EXPECT_NEAR(double(sound.size()) / kRate, Duration(file, "v"), 0.3);
 }
 
-// The program with the microphone (a sine source as the default input): both tones, and the
+// The program with the microphone (a tone heard by the default input): both tones, and the
 // other program at least 20 dB lower.
 TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
-    SineMicrophone microphone;
+    ToneMicrophone microphone(dir_.Path());
     ASSERT_TRUE(microphone.Loaded());
     StartRecorder();
     ASSERT_FALSE(HasFatalFailure());
@@ -282,8 +296,9 @@ int SinkInputOf(const std::string& name) {
 }
 
 // The program's stream is moved to another output during the recording: the recording goes on,
-// the program's sound is captured there again, the log names the move and the saved-file message
-// says the program's sound was missing for part of the recording.
+// the program's sound is captured there, and the log names the move. PulseAudio ends the capture
+// of a stream that moves: the saved-file message then says the program's sound was missing for
+// part of the recording. PipeWire moves the capture along: nothing is missing, nothing is said.
 TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTold) {
     const int module = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_other "
                                                     "sink_properties=device.description=Other_output 2>/dev/null")
@@ -311,7 +326,8 @@ TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTol
     ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
     std::string missing = GetText("MsgBox", "ProgramSoundMissing");
     missing.replace(missing.find("%1"), 2, "Quartz tone");
-    EXPECT_NE(message.find(missing), std::string::npos) << message;
+    const bool pipeWire = testsupport::Shell("pactl info").find("PipeWire") != std::string::npos;
+    EXPECT_EQ(message.find(missing) != std::string::npos, !pipeWire) << message;
     EXPECT_NE(Log().find("Quartz tone moved its sound to another output"), std::string::npos) << Log();
     const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
     ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
