@@ -84,6 +84,8 @@ void MainFinishHost::Quit() {
         Qt::QueuedConnection);
 }
 
+bool MainFinishHost::SessionEnding() { return dlg_.EndingSession(); }
+
 bool FinishPending(CRiviveZuzuveDlg& dlg) {
     return finishing::FinishesInProgress() > 0 || recording::PendingFinishes() > 0 ||
            (dlg.Recording() && dlg.Recording()->Job().ThreadActive);

@@ -28,6 +28,7 @@ public:
     std::atomic<std::int32_t>& CancelConvert() override;
     std::function<void()> EndApplication() override;
     void Quit() override;
+    bool SessionEnding() override;
 
 private:
     CRiviveZuzuveDlg& dlg_;

@@ -158,4 +158,6 @@ void MainRecordingHost::StatusResetElapsed() {
     if (recording::CShowStatusDlg* status = Status()) status->ResetElapsed();
 }
 
+void MainRecordingHost::RecordingRuns(bool runs) { dlg_.RecordingRuns(runs); }
+
 }  // namespace app

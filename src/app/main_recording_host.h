@@ -46,6 +46,7 @@ public:
     int DesktopHeight() override;
     bool TakeInterrupted(const std::string& text, const std::string& videoPath,
                          const std::string& soundPath) override;
+    void RecordingRuns(bool runs) override;
     int InstallClickHook() override;
     void RemoveClickHook() override;
     std::string AreaEditText(int id) override;

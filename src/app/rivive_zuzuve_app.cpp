@@ -2,13 +2,19 @@
 
 #include "app/log_lines.h"
 #include "app/rivive_zuzuve_dlg.h"
+#include "app/session_end.h"
+#include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/left_recordings.h"
+#include "platform/core/exit_signals.h"
 #include "platform/core/instance_lock.h"
+#include "platform/session/logind_lock.h"
 #include "platform/core/message_box.h"
 #include "recording/temp_files.h"
 
 #include <QTimer>
+
+#include <string>
 
 namespace app {
 
@@ -28,11 +34,29 @@ bool CRiviveZuzuveApp::InitInstance() {
     RecorderSession session;
     {
         CRiviveZuzuveDlg dlg(nullptr, &session);  // window-modal without an owner: it blocks no other window
-        // Once the window is up: recordings an earlier run left unfinished (no other copy runs).
+        // A logout, a shutdown or the closing of the terminal: the recording is saved first.
+        platform::ExitSignals exitSignals([&dlg](int signal) {
+            WriteLogLine(std::string(platform::SignalName(signal)) + " received: the recorder saves and ends");
+            dlg.EndSession();
+        });
+        if (!exitSignals.Installed()) WriteLogLine("Exit signals cannot be watched: they end the recorder at once");
+        // The login manager waits for a recording to be saved, and says when the machine goes down.
+        platform::LogindDelayLock delayLock([](const std::string& line) { WriteLogLine(line); },
+                                            [&dlg] { dlg.EndSession(); });
+        dlg.SetRecordingRunsHook([&delayLock](bool runs) {
+            if (runs) delayLock.Take();
+            else delayLock.Release();
+        });
+        // Once the window is up: what the last session's end saved, and recordings an earlier run
+        // left unfinished (no other copy runs).
         QTimer::singleShot(0, &dlg, [&dlg] {
+            CloseRecordingOnExit(&dlg);
+            TellSessionEndSaves(dlg.Handle(), dlg.ConfigPath());
             finishing::OfferLeftRecordings(dlg.Handle(), dlg.Settings(), recording::GetTempFolder());
         });
         dlg.exec();
+        CloseRecordingOnExit(nullptr);
+        dlg.SetRecordingRunsHook({});
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #include "app/rivive_zuzuve_dlg.h"
 
+#include "app/session_end.h"
+
 #include "app/help_menu.h"
 #include "app/hot_keys.h"
 #include "app/log_lines.h"
@@ -50,6 +52,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -486,8 +490,10 @@ void CRiviveZuzuveDlg::Shutdown(bool saveSettings) {
         recording::TakeFinished(static_cast<std::uintptr_t>(ticket));
         return 0;
     });
+    if (endingSession_) AnswerBoxesUnattended();
     if (recording_) recording_->StopAndJoin();
     EndFinishing(*this);
+    if (endingSession_) SaveRecordingsAtSessionEnd(settings_.AutoSaveDir, ConfigPath());
     // The control goes with the frame it draws.
     recording_.reset();
     flashing_.reset();
@@ -499,6 +505,28 @@ void CRiviveZuzuveDlg::Shutdown(bool saveSettings) {
     UnregisterHotKeys(HotKeyService(), Handle());
     if (saveSettings) SaveSettingsOrLog();
     done(QDialog::Rejected);
+}
+
+void CRiviveZuzuveDlg::EndSession() {
+    if (shutDown_) return;
+    endingSession_ = true;
+    BeginQuit();
+    // Shut down from the window's own event loop only: a dialog or box open on this thread has
+    // code waiting on the stack below it. They are closed and the shutdown tried again, for two
+    // seconds at most.
+    constexpr int kTries = 40;
+    constexpr int kTryMs = 50;
+    finishing::RecordFinisher* finisher = FinisherOf(*this);
+    const bool inDialog = finisher && finisher->InDialog();
+    if ((inDialog || QThread::currentThread()->loopLevel() > 1) && ++endSessionTries_ <= kTries) {
+        // The finish handler waiting in its Save As dialog ends the recorder itself once the
+        // dialog has returned, its recording handed to this shutdown.
+        if (inDialog) finisher->RequestQuit();
+        CloseModalWindows(this);
+        QTimer::singleShot(kTryMs, this, [this] { EndSession(); });
+        return;
+    }
+    Shutdown(/*saveSettings=*/true);
 }
 
 bool CRiviveZuzuveDlg::QuitRefused() {

@@ -97,6 +97,17 @@ public:
     // removes the frame, hook, tray icon and hot keys and ends the dialog. Message boxes asked
     // for by workers are dismissed meanwhile, so no wait hangs. Runs once; later calls do nothing.
     void Shutdown(bool saveSettings);
+    // The desktop session ends (an exit signal, the login manager): the shutdown order, with the
+    // recording that runs or waits to be finished saved without asking anyone. Dialogs and boxes
+    // open on this thread are closed first (their recordings kept), and the shutdown runs once
+    // their event loops have returned.
+    void EndSession();
+    bool EndingSession() const { return endingSession_; }
+    // Told when a recording starts (true) and when it goes back to idle (false).
+    void SetRecordingRunsHook(std::function<void(bool)> hook) { recordingRuns_ = std::move(hook); }
+    void RecordingRuns(bool runs) {
+        if (recordingRuns_) recordingRuns_(runs);
+    }
     // A quit has been decided (it may still wait for a worker): from now on Start is refused.
     void BeginQuit();
     bool Quitting() const { return session_.quitting; }
@@ -150,6 +161,8 @@ private:
     bool miniInProgress_ = false;  // the window's own state change, not a system command
     bool ending_ = false;
     bool shutDown_ = false;  // Shutdown has run
+    bool endingSession_ = false;
+    int endSessionTries_ = 0;
 
     skin::CBitmapEx background_;
     std::unordered_map<int, skin::CBmpButton*> buttons_;
@@ -160,6 +173,7 @@ private:
     QWidget* progressWindow_ = nullptr;
     std::unordered_map<int, std::function<void()>> commands_;
     std::function<void(int)> clickMark_;
+    std::function<void(bool)> recordingRuns_;
     audio::SoundCapture* sound_ = nullptr;
     // Destroyed in reverse order: the control before its sound capture, its host and the frame
     // it draws.

@@ -39,6 +39,9 @@ public:
     virtual std::function<void()> EndApplication() = 0;
     // The exit routine, run once the handler has returned (a quit confirmed while it waited).
     virtual void Quit() {}
+    // The desktop session is ending: a recording whose Save As dialog is closed for the quit
+    // waits for the shutdown, which saves it without asking (recording::DepositFinished).
+    virtual bool SessionEnding() { return false; }
 };
 
 }  // namespace finishing

@@ -285,6 +285,12 @@ bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path) {
     ++dialogsOpen_;
     const bool confirmed = services_.chooseSavePath && services_.chooseSavePath(request, &chosen);
     --dialogsOpen_;
+    if (!confirmed && quitRequested_ && host_.SessionEnding()) {
+        const std::string line = "Save As closed at the session's end, saved without asking: " + rec.tempAviPath;
+        WriteLogLine(line);
+        recording::DepositFinished(rec);
+        return false;
+    }
     if (!confirmed && (quitRequested_ || rec.KeepOnCancel)) {
         const std::string line = "Save Canceled, recording kept: " + rec.tempAviPath + " " + rec.tempWavPath;
         WriteLogLine(line);

@@ -35,6 +35,14 @@ std::optional<FinishedRecording> TakeFinished(std::uintptr_t ticket) {
     return recording;
 }
 
+std::vector<FinishedRecording> TakeAllFinished() {
+    std::lock_guard lock(storeMutex);
+    std::vector<FinishedRecording> all;
+    for (auto& [ticket, recording] : Store()) all.push_back(std::move(recording));
+    Store().clear();
+    return all;
+}
+
 int PendingFinishes() {
     std::lock_guard lock(storeMutex);
     return static_cast<int>(Store().size());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace recording {
 
@@ -43,6 +44,8 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
 std::uintptr_t DepositFinished(FinishedRecording recording);
 // The recording deposited under `ticket`, removed from the store; nothing for an unknown ticket.
 std::optional<FinishedRecording> TakeFinished(std::uintptr_t ticket);
+// Every recording deposited and not yet taken, in the order deposited; the store is left empty.
+std::vector<FinishedRecording> TakeAllFinished();
 // Recordings deposited and not yet taken.
 int PendingFinishes();
 

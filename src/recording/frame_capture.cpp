@@ -187,7 +187,7 @@ std::uint8_t* FrameCapturer::Grab(RecordJob& job, int left, int top, int width, 
     }
     const bool grabbed = screen_.Grab(left, top, width, height, rows.data, rows.stride);
     if (!grabbed && screen_.Lost()) {
-        WriteLogLine("The screen can no longer be read (the screen cast ended): the recording stops");
+        WriteLogLine("The screen can no longer be read (the screen cast ended, or the X server): the recording stops");
         lost_ = true;
         std::free(dib);
         return nullptr;

@@ -226,6 +226,7 @@ void RecordingControl::OnStart() {
     ReleaseThread();  // the previous thread, done with everything shared
     job_.ThreadActive = 1;
     starter_(std::move(env));
+    host_.RecordingRuns(true);
 
     int x = job_.Left + job_.Width / 2 - 60;
     int y = job_.Top + job_.Height + 10;
@@ -317,6 +318,7 @@ void RecordingControl::BackToIdle() {
         EnableAreaControls(true);
     }
     host_.InvalidateMain(true);
+    host_.RecordingRuns(false);
 }
 
 platform::LRESULT RecordingControl::OnHotKey(platform::WPARAM id, platform::LPARAM) {

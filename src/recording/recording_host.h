@@ -53,6 +53,8 @@ public:
                                  [[maybe_unused]] const std::string& soundPath) {
         return false;
     }
+    // A recording has started (true) or has gone back to idle (false): stopped or interrupted.
+    virtual void RecordingRuns([[maybe_unused]] bool runs) {}
     // The click hook: SetHook / UninstallMyHook on the main window.
     virtual int InstallClickHook() = 0;
     virtual void RemoveClickHook() = 0;

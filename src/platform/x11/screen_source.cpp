@@ -36,12 +36,17 @@ public:
         Visual* visual = DefaultVisual(display_, screen);
         depth_ = DefaultDepth(display_, screen);
         visual_ = visual;
+        KeepDisplayOnIOError(display_, &lost_);
     }
 
     ~X11ScreenSource() override {
-        ReleaseShm();
+        ReleaseShm();  // calls on a lost connection return at once
+        ForgetDisplay(display_);
         XCloseDisplay(display_);
     }
+
+    // The X server has ended: every later grab fails.
+    bool Lost() const override { return lost_; }
 
     // Sets up MIT-SHM; on failure returns why.
     std::string TryShm() {
@@ -242,6 +247,7 @@ private:
     bool shmAttached_ = false;
     int shmWidth_ = 0, shmHeight_ = 0;
     bool grabErrorLogged_ = false;  // one line per source is enough
+    bool lost_ = false;             // set by the I/O error handler on this thread's calls
 };
 
 }  // namespace

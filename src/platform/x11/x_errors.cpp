@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -17,6 +21,34 @@ thread_local XErrorTrap* innermostTrap = nullptr;
 
 int OnXError(Display* display, XErrorEvent* event) {
     return HandleXError(display, event);
+}
+
+std::atomic<std::thread::id> uiThread{};
+std::atomic<bool> lossLogged{false};
+std::mutex keptMutex;
+
+std::map<Display*, bool*>& Kept() {
+    static std::map<Display*, bool*> kept;
+    return kept;
+}
+
+void ReturnFromIOError(Display*, void*) {}
+
+// Xlib calls the exit handler of the display after this returns: ours returns, the default one
+// ends the process.
+int OnXIOError(Display* display) {
+    if (!lossLogged.exchange(true)) LogXLine("The X connection was lost (the X server ended)");
+    {
+        std::lock_guard lock(keptMutex);
+        auto it = Kept().find(display);
+        if (it != Kept().end()) {
+            *it->second = true;
+            return 0;
+        }
+    }
+    if (std::this_thread::get_id() == uiThread) return 0;
+    // The user-interface thread, on its own lost connection, ends the process.
+    for (;;) ::pause();
 }
 
 }  // namespace
@@ -45,7 +77,20 @@ int HandleXError(_XDisplay* display, void* eventData) {
 
 void InstallXErrorHandler(XLogFunction log) {
     if (log) logFunction = log;
+    uiThread = std::this_thread::get_id();
     XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+}
+
+void KeepDisplayOnIOError(_XDisplay* display, bool* lost) {
+    std::lock_guard lock(keptMutex);
+    Kept()[display] = lost;
+    XSetIOErrorExitHandler(display, ReturnFromIOError, nullptr);
+}
+
+void ForgetDisplay(_XDisplay* display) {
+    std::lock_guard lock(keptMutex);
+    Kept().erase(display);
 }
 
 void LogXLine(const std::string& line) {

@@ -15,10 +15,20 @@ namespace platform {
 
 using XLogFunction = void (*)(std::string_view line);
 
-// Installs the process-wide Xlib error handler, replacing whatever the toolkit or Xlib set, and
-// makes `log` (when not null) the receiver of the log lines of this module. Call after the
-// toolkit has opened its own display connection.
+// Installs the process-wide Xlib error handlers, replacing whatever the toolkit or Xlib set, and
+// makes `log` (when not null) the receiver of the log lines of this module. Call on the
+// user-interface thread after the toolkit has opened its own display connection.
+// A lost connection (the X server ended) is logged once. On a connection given to
+// KeepDisplayOnIOError the failing call then returns its failure; on any other, the
+// user-interface thread ends the process as Xlib does (exit), and another thread waits for that
+// end rather than racing it.
 void InstallXErrorHandler(XLogFunction log = nullptr);
+
+// From now on a lost connection makes the calls on `display` fail instead of ending the process;
+// `lost` is set when that happens. `lost` must outlive the registration; ForgetDisplay (before
+// XCloseDisplay) ends it.
+void KeepDisplayOnIOError(_XDisplay* display, bool* lost);
+void ForgetDisplay(_XDisplay* display);
 
 // At most this many X errors are logged one by one; one more line says that the rest are not.
 constexpr int kMaxLoggedXErrors = 20;

@@ -6,6 +6,8 @@
 #include "app/main_finish_host.h"
 #include "app/main_skin_layout.h"
 #include "finishing/record_finish.h"
+#include "finishing/session_end_save.h"
+#include "platform/core/paths.h"
 #include "recording/finished_recording.h"
 #include "recording/recording_control.h"
 #include "recording/temp_files.h"
@@ -171,6 +173,35 @@ TEST_F(FinishWhileRecordingTest, QuitWhileSaveAsIsOpenClosesItAndKeepsTheRecordi
     const std::string tempAvi = recording::TempAviPath();
     EXPECT_GT(VideoSeconds(tempAvi), 0.5) << "kept, not deleted as a cancelled save";
     fs::remove(tempAvi);
+}
+
+// The session ends while the Save As dialog asks: the dialog closes and the recording goes into
+// the automatic folder (made on the way) without asking, noted for the next start.
+TEST_F(FinishWhileRecordingTest, SessionEndWhileSaveAsIsOpenSavesTheRecordingWithoutAsking) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "records a real screen";
+    CRiviveZuzuveDlg& dlg = Open();
+    const std::string autoDir = dir_.File("auto/new");
+    dlg.Settings().AutoSaveDir = autoDir;
+    finishing::FinishServices services;
+    services.chooseSavePath = [&](const finishing::SaveAsRequest&, std::string*) {
+        dlg.EndSession();
+        return false;  // the stand-in closes at once, as the real dialog is rejected
+    };
+    services.closeSaveAs = [] {};
+    InstallFinishing(dlg, services);
+    ASSERT_TRUE(Start(dlg));
+    QTest::qWait(1200);
+    dlg.RunCommand(IDC_STOP);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dlg.isVisible(); }, kDeadline));
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(autoDir)) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_GT(VideoSeconds(saved[0]), 0.5) << saved[0];
+    EXPECT_FALSE(mediatest::Probe(saved[0], "codec_name", "a:0").empty()) << saved[0];
+    EXPECT_FALSE(fs::exists(recording::TempAviPath())) << "nothing left to offer";
+    const std::string notes = platform::GetProgramFolder();
+    EXPECT_NE(finishing::SessionEndSavesText(notes).find(saved[0].string()), std::string::npos);
+    fs::remove(finishing::SessionEndNotePath(notes));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Saving a recording when the desktop session ends, with nobody there to answer: no Save As
+// dialog, no saved-file message, no player. The file goes into the automatic folder (created with
+// its parents when missing) under its usual name. An AVI is joined with its sound as usual; a
+// format that needs the converter is not converted (the AVI with its sound is saved instead, and
+// the log says so); an MP4 encoded while recording is moved into place as it is. What cannot be
+// saved stays in the temporary folder for the start-up offer.
+//
+// The note of what was saved where is kept beside Config.ini until the next start, which tells
+// the user once (TellSessionEndSaves) and removes it.
+// Thread contract: user-interface thread; the join blocks it as the finish handler's does. Boxes
+// the join would show must be answered by a message-box hook (platform::SetMessageBoxHook) that
+// the caller installs for the while.
+#include "finishing/merge_api.h"
+#include "platform/core/types.h"
+#include "recording/finished_recording.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace finishing {
+
+// A video larger than this is not joined with its sound at a session's end when both can simply
+// be moved beside each other (the same file system): the join copies it, and a shutdown waits
+// only a few seconds.
+constexpr std::uint64_t kSessionEndJoinLimit = 256ull << 20;
+
+// Saves `recording` into `autoSaveDir`; the paths of the files saved (two when video and sound
+// were not joined), empty when it was kept for the offer.
+std::vector<std::string> SaveAtSessionEnd(const recording::FinishedRecording& recording,
+                                          const std::string& autoSaveDir, MergeApi* api = nullptr,
+                                          std::uint64_t joinLimit = kSessionEndJoinLimit);
+
+// The note file in `folder` (the folder of Config.ini).
+std::string SessionEndNotePath(const std::string& folder);
+// Adds `saved` to the note in `folder`. False when it cannot be written.
+bool NoteSessionEndSaves(const std::string& folder, const std::vector<std::string>& saved);
+// The message of the next start: ("MsgBox", "SessionEndSaved") and the paths, one a line; empty
+// when `folder` holds no note.
+std::string SessionEndSavesText(const std::string& folder);
+// Shows that message once, owned by `mainWindow`, and removes the note.
+void TellSessionEndSaves(platform::WindowHandle mainWindow, const std::string& folder);
+
+}  // namespace finishing

@@ -1,0 +1,79 @@
+#include "platform/core/exit_signals.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Written by the handler only; -1 while no watcher is installed.
+volatile std::sig_atomic_t writeEnd = -1;
+int pipeEnds[2] = {-1, -1};
+
+extern "C" void OnExitSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (writeEnd >= 0) (void)!::write(writeEnd, &byte, 1);
+    errno = saved;
+}
+
+void SetDisposition(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+ExitSignals::ExitSignals(std::function<void(int)> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    writeEnd = pipeEnds[1];
+    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+    SetDisposition(OnExitSignal);
+}
+
+ExitSignals::~ExitSignals() {
+    if (!notifier_) return;
+    SetDisposition(SIG_DFL);
+    writeEnd = -1;
+    delete notifier_;
+    for (int& end : pipeEnds) {
+        if (end >= 0) ::close(end);
+        end = -1;
+    }
+}
+
+void ExitSignals::Read() {
+    unsigned char bytes[16];
+    const ssize_t n = ::read(pipeEnds[0], bytes, sizeof bytes);
+    if (n <= 0) return;
+    // A second signal, come before the first was taken: the process ends now, as the default
+    // action of the second would have ended it.
+    if (seen_ || n > 1) std::_Exit(128 + bytes[n - 1]);
+    seen_ = true;
+    SetDisposition(SIG_DFL);
+    if (onSignal_) onSignal_(bytes[0]);
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// The signals that ask a desktop program to end (SIGTERM at a logout or a shutdown, SIGHUP when
+// the terminal that started it closes, SIGINT for CTRL+C) brought to the user-interface thread's
+// event loop: the handler only writes the signal's number into a pipe whose read end the loop
+// watches. The first signal runs the callback there; from then on these signals have their
+// default action again, so a second one ends the process at once (one that came before the loop
+// got to the first ends it from the loop, without returning).
+// Thread contract: created, used and destroyed on the user-interface thread; the handler may
+// run on any thread. One watcher at a time.
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace platform {
+
+class ExitSignals : public QObject {
+public:
+    // `onSignal` gets the number of the first signal.
+    explicit ExitSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
+    ~ExitSignals() override;
+    ExitSignals(const ExitSignals&) = delete;
+    ExitSignals& operator=(const ExitSignals&) = delete;
+
+    // False when the pipe could not be made (the signals then keep their default action).
+    bool Installed() const { return notifier_ != nullptr; }
+
+private:
+    void Read();
+
+    std::function<void(int)> onSignal_;
+    QSocketNotifier* notifier_ = nullptr;
+    bool seen_ = false;
+};
+
+// The name of `signal` for a log line ("SIGTERM").
+const char* SignalName(int signal);
+
+}  // namespace platform
