@@ -757,7 +757,10 @@ private:
         // The interpolated stream time is the device's clock while capture runs.
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                     PA_STREAM_AUTO_TIMING_UPDATE | (stay ? PA_STREAM_DONT_MOVE : 0));
-        if (pa_stream_connect_record(source.stream, name, &attr, flags) < 0) return MMSYSERR_ERROR;
+        // A stream that stays is connected by the source's own name: PipeWire's pulse service finds
+        // no "@DEFAULT_MONITOR@" for a stream that may not move.
+        const char* target = stay && !facts.name.empty() ? facts.name.c_str() : name;
+        if (pa_stream_connect_record(source.stream, target, &attr, flags) < 0) return MMSYSERR_ERROR;
         pa_stream* stream = source.stream;
         server.WaitFor([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });
         if (pa_stream_get_state(stream) != PA_STREAM_READY) return MMSYSERR_ALLOCATED;

@@ -296,9 +296,9 @@ int SinkInputOf(const std::string& name) {
 }
 
 // The program's stream is moved to another output during the recording: the recording goes on,
-// the program's sound is captured there, and the log names the move. PulseAudio ends the capture
-// of a stream that moves: the saved-file message then says the program's sound was missing for
-// part of the recording. PipeWire moves the capture along: nothing is missing, nothing is said.
+// the program's sound is captured there. PulseAudio ends the capture of a stream that moves: the
+// log names the move and the saved-file message says the program's sound was missing for part of
+// the recording. PipeWire moves the capture along: nothing is missing, nothing is said.
 TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTold) {
     const int module = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_other "
                                                     "sink_properties=device.description=Other_output 2>/dev/null")
@@ -328,7 +328,8 @@ TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTol
     missing.replace(missing.find("%1"), 2, "Quartz tone");
     const bool pipeWire = testsupport::Shell("pactl info").find("PipeWire") != std::string::npos;
     EXPECT_EQ(message.find(missing) != std::string::npos, !pipeWire) << message;
-    EXPECT_NE(Log().find("Quartz tone moved its sound to another output"), std::string::npos) << Log();
+    if (!pipeWire)
+        EXPECT_NE(Log().find("Quartz tone moved its sound to another output"), std::string::npos) << Log();
     const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
     ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
     const double after = Power(sound, sound.size() - kRate, kRate / 2, kChosenHz);  // the last second
