@@ -76,6 +76,10 @@ install(DIRECTORY ${RZ_BIN_DIR}/ DESTINATION ${RZ_INSTALL_DIR} USE_SOURCE_PERMIS
 
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/launcher.sh DESTINATION bin RENAME ${RZ_PACKAGE_NAME})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${RZ_PACKAGE_NAME}.desktop DESTINATION share/applications)
+# The software centres' description of the program, with the build's version.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${RZ_PACKAGE_NAME}.metainfo.xml
+               ${CMAKE_BINARY_DIR}/packaging/${RZ_PACKAGE_NAME}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${RZ_PACKAGE_NAME}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${RZ_ICON_THEME_DIR} DESTINATION share/icons)
 
 # The changelog goes compressed, as Debian keeps it.

@@ -2,6 +2,8 @@
 
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
+#include "platform/wayland/portal_shortcuts.h"
+#include "platform/wayland/screen_backend.h"
 
 #include <cstdint>
 
@@ -17,11 +19,14 @@ const std::array<HotKeySlot, 3>& HotKeySlots() {
     using S = settings::RecordSettings;
     static const std::array<HotKeySlot, 3> slots{{
         {kHotKeyStart, &S::StartCtrl, &S::StartAlt, &S::StartShift, &S::StartHotkey,
-         &S::uHotkeyMaskStart, "StartHotkeyError", "RegisterStart"},
+         &S::uHotkeyMaskStart, "StartHotkeyError", "RegisterStart", "start-recording",
+         "ShortcutStart"},
         {kHotKeyPause, &S::PauseCtrl, &S::PauseAlt, &S::PauseShift, &S::PauseHotkey,
-         &S::uHotkeyMaskPause, "PauseHotkeyError", "RegisterPause"},
+         &S::uHotkeyMaskPause, "PauseHotkeyError", "RegisterPause", "pause-recording",
+         "ShortcutPause"},
         {kHotKeyStop, &S::StopCtrl, &S::StopAlt, &S::StopShift, &S::StopHotkey,
-         &S::uHotkeyMaskStop, "StopHotkeyError", "RegisterStop"},
+         &S::uHotkeyMaskStop, "StopHotkeyError", "RegisterStop", "stop-recording",
+         "ShortcutStop"},
     }};
     return slots;
 }
@@ -71,6 +76,7 @@ int RegisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window,
                     const settings::RecordSettings& s) {
     int registered = 0;
     for (const HotKeySlot& slot : HotKeySlots()) {
+        keys.Describe(slot.id, slot.name, GetText("Option", slot.description));
         // The stored mask is not used here: the flags make the mask.
         const unsigned mask = HotKeyMask(s.*slot.ctrl, s.*slot.shift, s.*slot.alt);
         if (keys.Register(window, slot.id, mask, s.*slot.code))
@@ -87,7 +93,17 @@ void UnregisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window) {
 }
 
 platform::HotKeys& HotKeyService() {
-    return replacement ? *replacement : platform::SystemHotKeys();
+    if (replacement) return *replacement;
+    // On a Wayland session the desktop's portal binds them where it can; X11 grabs else.
+    static platform::HotKeys& chosen =
+        platform::UsesScreenCastPortal() && platform::wayland::PortalOffersShortcuts()
+            ? static_cast<platform::HotKeys&>(platform::wayland::PortalShortcutService())
+            : platform::SystemHotKeys();
+    return chosen;
+}
+
+platform::wayland::PortalHotKeys* PortalHotKeyService() {
+    return dynamic_cast<platform::wayland::PortalHotKeys*>(&HotKeyService());
 }
 
 void SetHotKeyService(platform::HotKeys* keys) { replacement = keys; }

@@ -3,6 +3,7 @@
 // key code with a modifier mask (1 ALT, 2 CTRL, 4 SHIFT) taken from the settings.
 // Thread contract: user-interface thread only.
 #include "platform/core/types.h"
+#include "platform/wayland/portal_shortcuts.h"
 #include "platform/x11/hot_keys.h"
 #include "recording/recording_messages.h"
 #include "settings/record_settings.h"
@@ -31,6 +32,8 @@ struct HotKeySlot {
     std::int32_t settings::RecordSettings::*mask;
     const char* refusedAtStart;  // box of a refusal at start-up
     const char* registering;     // start of the Options dialog's message
+    const char* name;            // the shortcut's name on a desktop portal
+    const char* description;     // its description there (key of section "Option")
 };
 // Start, Pause and Stop, in that order.
 const std::array<HotKeySlot, 3>& HotKeySlots();
@@ -51,8 +54,11 @@ int RegisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window,
 void UnregisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window);
 
 // The service the main window registers with: the system's unless replaced (tests); a null
-// argument restores the system's.
+// argument restores the system's. The system's is the desktop portal's GlobalShortcuts on a
+// Wayland session whose portal offers them, X11 key grabs else.
 platform::HotKeys& HotKeyService();
+// The service when it is the desktop portal's, else null.
+platform::wayland::PortalHotKeys* PortalHotKeyService();
 void SetHotKeyService(platform::HotKeys* keys);
 
 }  // namespace app

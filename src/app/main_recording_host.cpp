@@ -78,6 +78,20 @@ int MainRecordingHost::ScreenHeight() {
     return screen ? screen->size().height() : 0;
 }
 
+std::vector<recording::Monitor> MainRecordingHost::Monitors() {
+    std::vector<recording::Monitor> monitors;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        monitors.push_back({screen->name().toStdString(), {g.x(), g.y(), g.width(), g.height()}});
+    }
+    return monitors;
+}
+
+std::string MainRecordingHost::MainWindowMonitor() {
+    QScreen* screen = dlg_.screen();
+    return screen ? screen->name().toStdString() : std::string();
+}
+
 int MainRecordingHost::DesktopWidth() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->virtualGeometry().right() + 1 : 0;
@@ -156,6 +170,10 @@ std::int64_t MainRecordingHost::StatusElapsedSeconds() {
 
 void MainRecordingHost::StatusResetElapsed() {
     if (recording::CShowStatusDlg* status = Status()) status->ResetElapsed();
+}
+
+void MainRecordingHost::StatusSetCountdown(std::int64_t seconds) {
+    if (recording::CShowStatusDlg* status = Status()) status->SetCountdown(static_cast<std::uint64_t>(seconds));
 }
 
 void MainRecordingHost::RecordingRuns(bool runs) { dlg_.RecordingRuns(runs); }

@@ -42,6 +42,8 @@ public:
     int ScreenHeight() override;
     int WaveInDeviceCount() override;
     std::string TempWavPath() override;
+    std::vector<recording::Monitor> Monitors() override;
+    std::string MainWindowMonitor() override;
     int DesktopWidth() override;
     int DesktopHeight() override;
     bool TakeInterrupted(const std::string& text, const std::string& videoPath,
@@ -59,6 +61,7 @@ public:
     void StatusKillTimer(int id) override;
     std::int64_t StatusElapsedSeconds() override;
     void StatusResetElapsed() override;
+    void StatusSetCountdown(std::int64_t seconds) override;
 
 private:
     CRiviveZuzuveDlg& dlg_;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,69 @@ bool COptionsDlg::OnInitDialog() {
         SelectLanguage("English");
         SetLabels();
     }
-    if (platform::UsesScreenCastPortal()) AddWaylandHotKeyNote();
+    if (auto* portal = dynamic_cast<platform::wayland::PortalHotKeys*>(&keys_))
+        AddPortalShortcuts(*portal);
+    else if (platform::UsesScreenCastPortal())
+        AddWaylandHotKeyNote();
     return true;
+}
+
+COptionsDlg::~COptionsDlg() {
+    if (portal_) portal_->SetOnBound({});
+}
+
+// The desktop decides which keys it gives (it may give others, or none): a line under the
+// controls for each hot key says what it gave, and a button asks it again.
+void COptionsDlg::AddPortalShortcuts(platform::wayland::PortalHotKeys& portal) {
+    using namespace resources::options_dialog;
+    constexpr int kMargin = 8, kLine = 20, kButtonWidth = 200, kButtonHeight = 26;
+    int top = height();
+    const char* names[] = {"ShortcutStart", "ShortcutPause", "ShortcutStop"};
+    const int ids[] = {IDC_START_GIVEN, IDC_PAUSE_GIVEN, IDC_STOP_GIVEN};
+    for (int row = 0; row < 3; ++row) {
+        auto* title = new QLabel(QString::fromUtf8(GetText("Option", names[row])), this);
+        title->setGeometry(kMargin, top, 150, kLine);
+        auto* given = new QLabel(this);
+        platform::SetControlId(given, ids[row]);
+        given->setGeometry(kMargin + 155, top, width() - 2 * kMargin - 155, kLine);
+        top += kLine;
+    }
+    auto* fault = new QLabel(this);
+    platform::SetControlId(fault, IDC_SHORTCUTS_FAULT);
+    fault->setWordWrap(true);
+    fault->setGeometry(kMargin, top, width() - 2 * kMargin, 2 * kLine);
+    top += 2 * kLine;
+    auto* again = new QPushButton(QString::fromUtf8(GetText("Option", "ShortcutsAskAgain")), this);
+    platform::SetControlId(again, IDC_SHORTCUTS_ASK_AGAIN);
+    again->setGeometry(kMargin, top, kButtonWidth, kButtonHeight);
+    top += kButtonHeight;
+    setFixedSize(width(), top + kMargin);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->show();
+    portal_ = &portal;
+    portal.SetOnBound([this] { ShowPortalShortcuts(*portal_); });
+    connect(again, &QPushButton::clicked, this, [this] {
+        portal_->BindAgain();
+        ShowPortalShortcuts(*portal_);
+    });
+    ShowPortalShortcuts(portal);
+}
+
+void COptionsDlg::ShowPortalShortcuts(const platform::wayland::PortalHotKeys& portal) {
+    using namespace resources::options_dialog;
+    const int ids[] = {IDC_START_GIVEN, IDC_PAUSE_GIVEN, IDC_STOP_GIVEN};
+    const std::vector<platform::wayland::ShortcutState> states = portal.States();
+    const bool asking = portal.Binding();
+    for (std::size_t row = 0; row < HotKeySlots().size(); ++row) {
+        std::string text = GetText("Option", asking ? "ShortcutAsking" : "ShortcutNotGiven");
+        for (const platform::wayland::ShortcutState& state : states)
+            if (!asking && state.id == HotKeySlots()[row].id && state.given)
+                text = GetText("Option", "ShortcutGiven") + state.trigger;
+        platform::SetDlgItemText(this, ids[row], text.c_str());
+    }
+    const std::string fault = portal.Fault();
+    platform::SetDlgItemText(this, IDC_SHORTCUTS_FAULT,
+                             fault.empty() ? "" : (GetText("Option", "ShortcutsFault") + fault).c_str());
+    if (QWidget* again = platform::GetDlgItem(this, IDC_SHORTCUTS_ASK_AGAIN)) again->setEnabled(!asking);
 }
 
 // X11 key grabs reach the recorder on a Wayland session only while one of its windows has the

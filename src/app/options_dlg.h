@@ -6,6 +6,7 @@
 // after OK.
 // Thread contract: user-interface thread only.
 #include "platform/core/messages.h"
+#include "platform/wayland/portal_shortcuts.h"
 #include "platform/x11/hot_keys.h"
 #include "resources/resource_ids.h"
 #include "settings/record_settings.h"
@@ -53,6 +54,7 @@ public:
     // with `keys` for `mainWindow`.
     COptionsDlg(settings::RecordSettings& options, platform::HotKeys& keys,
                 platform::WindowHandle mainWindow, QWidget* parent = nullptr);
+    ~COptionsDlg() override;
 
     // Working copies of the five options.
     std::int32_t StartMinimize = 0;
@@ -80,6 +82,9 @@ private:
     void BindCheckBoxes();
     void SetLabels();
     void AddWaylandHotKeyNote();
+    // On a portal that binds the hot keys: each row's given keys and the Ask again button.
+    void AddPortalShortcuts(platform::wayland::PortalHotKeys& portal);
+    void ShowPortalShortcuts(const platform::wayland::PortalHotKeys& portal);
     void Tell(const std::string& text);
 
     settings::RecordSettings& options_;
@@ -87,6 +92,7 @@ private:
     platform::WindowHandle mainWindow_;
     platform::MessageWindow messages_;
     bool initialised_ = false;
+    platform::wayland::PortalHotKeys* portal_ = nullptr;  // told to forget this dialog at the end
 };
 
 }  // namespace app

@@ -294,6 +294,12 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     }
     recording_ = std::make_unique<recording::RecordingControl>(*recordingHost_, flashing_.get(),
                                                                recording::RealAviApi(), sound_);
+    // A monitor unplugged or given a new size while recording is noted in the log.
+    auto monitorsChanged = [this] {
+        if (recording_) recording_->OnMonitorsChanged();
+    };
+    connect(qApp, &QGuiApplication::screenRemoved, this, monitorsChanged);
+    connect(qApp, &QGuiApplication::screenAdded, this, monitorsChanged);
     if (capture_) {
         capture_->SetJobFlags(recording_->Job().Running);
         connect(audioPage, &audio::CAudioDlg::RecordAudioChanged, this,

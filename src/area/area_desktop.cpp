@@ -15,9 +15,12 @@ namespace area {
 
 namespace {
 
+// Every monitor, from the desktop's top-left corner.
 QSize PrimaryScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize();
+    if (!screen) return {};
+    const QRect all = screen->virtualGeometry();
+    return {all.right() + 1, all.bottom() + 1};
 }
 
 class SystemDesktop final : public AreaDesktop {
@@ -41,6 +44,20 @@ public:
         for (const platform::StackedWindow& s : platform::QueryTopLevelWindows(own))
             windows.push_back({s.id, s.rect});
         return windows;
+    }
+
+    std::vector<recording::Monitor> Monitors() override {
+        std::vector<recording::Monitor> monitors;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect g = screen->geometry();
+            monitors.push_back({screen->name().toStdString(), {g.x(), g.y(), g.width(), g.height()}});
+        }
+        return monitors;
+    }
+
+    std::string MonitorOf(const QWidget* widget) override {
+        QScreen* screen = widget ? widget->screen() : nullptr;
+        return screen ? screen->name().toStdString() : std::string();
     }
 
     void MovePointer(int x, int y) override { QCursor::setPos(x, y); }

@@ -4,9 +4,13 @@
 // repaint. The page and the overlays use SystemAreaDesktop(); tests give a stand-in.
 // Thread contract: user-interface thread only.
 #include "area/window_grid.h"
+#include "recording/monitors.h"
 
 #include <QImage>
+#include <string>
 #include <memory>
+
+class QWidget;
 #include <vector>
 
 namespace area {
@@ -14,8 +18,13 @@ namespace area {
 class AreaDesktop {
 public:
     virtual ~AreaDesktop() = default;
+    // The size of the whole desktop from its top-left corner: every monitor side by side.
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;
+    // The monitors; none or one when there is a single screen.
+    virtual std::vector<recording::Monitor> Monitors() { return {}; }
+    // The name of the monitor `widget` is on (empty when unknown).
+    virtual std::string MonitorOf([[maybe_unused]] const QWidget* widget) { return {}; }
     // The whole screen as it is now.
     virtual QImage Snapshot() = 0;
     // The visible top-level windows, top-most first, the recorder's own windows left out.

@@ -17,7 +17,12 @@
 #include "resources/resource_ids.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <functional>
 
 namespace area {
 
@@ -43,6 +48,19 @@ constexpr CatalogueText kTexts[] = {
     {IDC_SELECT_REGION, "BtnSelectRegion"}, {IDC_SHOW_FLASHING, "CheckShowFlash"},
     {IDC_SHOW_SELECTED, "CheckShowSelect"},
 };
+
+// The screens' changes, each screen's own included, run `refresh`.
+void FollowScreens(QObject* owner, const std::function<void()>& refresh) {
+    auto follow = [owner, refresh](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, owner, [refresh] { refresh(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) follow(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, owner, [follow, refresh](QScreen* screen) {
+        follow(screen);
+        refresh();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, owner, [refresh] { refresh(); });
+}
 
 std::int32_t* SettingOf(settings::RecordSettings& s, Box box) {
     switch (box) {
@@ -111,6 +129,12 @@ void CRegionDlg::OnInitDialog() {
     if (full && region) (settings_.RecordMode ? full : region)->setChecked(true);
     EnableRegionControls(settings_.RecordMode == 0);
 
+    monitors_ = qobject_cast<QComboBox*>(platform::GetDlgItem(this, IDC_MONITOR));
+    RefreshMonitors();
+    if (monitors_)
+        connect(monitors_, qOverload<int>(&QComboBox::activated), this, [this](int row) { OnMonitorChosen(row); });
+    FollowScreens(this, [this] { RefreshMonitors(); });
+
     // The region overlay, hidden until Select Region.
     overlay_ = std::make_unique<CCutScreenDlg>(screenWidth_, screenHeight_);
 
@@ -134,6 +158,35 @@ void CRegionDlg::OnInitDialog() {
             connect(edit, &QLineEdit::textChanged, this, [this, box] { OnEditChange(box); });
 }
 
+void CRegionDlg::RefreshMonitors() {
+    screenWidth_ = desktop_->ScreenWidth();
+    screenHeight_ = desktop_->ScreenHeight();
+    for (int i = 0; i < 4; ++i)
+        if (auto* spin = qobject_cast<platform::UpDownCtrl*>(platform::GetDlgItem(this, kSpinIds[i])))
+            spin->SetRange(0, i % 2 == 0 ? screenWidth_ : screenHeight_);
+    if (overlay_ && !RegionOverlayOpen) overlay_ = std::make_unique<CCutScreenDlg>(screenWidth_, screenHeight_);
+    if (!monitors_) return;
+    const std::vector<recording::Monitor> monitors = desktop_->Monitors();
+    const QSignalBlocker quiet(monitors_);
+    monitors_->clear();
+    monitors_->setVisible(monitors.size() > 1);
+    if (monitors.size() <= 1) return;
+    // A new configuration records the monitor the main window is on.
+    if (settings_.RecordMonitor.empty()) settings_.RecordMonitor = desktop_->MonitorOf(this);
+    for (const recording::Monitor& monitor : monitors)
+        monitors_->addItem(QString::fromStdString(recording::MonitorLabel(monitor)),
+                           QString::fromStdString(monitor.name));
+    monitors_->addItem(QString::fromStdString(GetText("SelectArea", "AllMonitors")),
+                       QString::fromLatin1(recording::kAllMonitors));
+    const int row = monitors_->findData(QString::fromStdString(settings_.RecordMonitor));
+    monitors_->setCurrentIndex(row >= 0 ? row : 0);
+}
+
+void CRegionDlg::OnMonitorChosen(int row) {
+    if (!monitors_ || row < 0) return;
+    settings_.RecordMonitor = monitors_->itemData(row).toString().toStdString();
+}
+
 void CRegionDlg::EnableRegionControls(bool enable) {
     std::vector<int> ids{IDC_SELECT_WINDOW, IDC_SELECT_REGION, IDC_SHOW_FLASHING, IDC_SHOW_SELECTED};
     ids.insert(ids.end(), std::begin(kEditIds), std::end(kEditIds));
@@ -143,6 +196,7 @@ void CRegionDlg::EnableRegionControls(bool enable) {
 }
 
 void CRegionDlg::OnFullScreen() {
+    if (platform::UsesScreenCastPortal()) platform::UseMonitorCast();
     if (auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_FULL_SCREEN)))
         full->setChecked(true);
     EnableRegionControls(false);
@@ -246,18 +300,37 @@ void CRegionDlg::OnSelectWindow() {
 }
 
 // On a Wayland session X11 sees only the XWayland windows, so the picker cannot offer the
-// user's windows. Where the portal offers a window source (CastOffersWindows), picking a window
-// through it belongs here; until then a region drawn round the window stands in.
+// user's windows. Where the portal offers a window source, the desktop's own picker chooses the
+// window and the recording takes that window's stream; the boxes show its size. Elsewhere a
+// region drawn round the window stands in.
 void CRegionDlg::OnSelectWindowOnPortal() {
-    WriteLogLine(platform::CastOffersWindows()
-                     ? "Select Window: picking a window through the portal is not built yet"
-                     : "Select Window: the desktop's portal offers no window source");
-    if (platform::MessageBox(mainWindow_, GetText("MsgBox", "WindowSourceMissing"), "",
-                             platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-        OnSelectRegion();
+    if (!platform::CastOffersWindows()) {
+        WriteLogLine("Select Window: the desktop's portal offers no window source");
+        if (platform::MessageBox(mainWindow_, GetText("MsgBox", "WindowSourceMissing"), "",
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+            OnSelectRegion();
+        return;
+    }
+    int width = 0, height = 0;
+    const platform::wayland::CastFault fault =
+        platform::PickCastWindow(settings_.FrameRate, &width, &height);
+    if (fault != platform::wayland::CastFault::None || width <= 0 || height <= 0) {
+        WriteLogLine("Select Window: no window was picked through the portal");
+        platform::MessageBox(mainWindow_,
+                             GetText("MsgBox", fault == platform::wayland::CastFault::Cancelled
+                                                   ? "WindowPickCancelled"
+                                                   : "WindowPickFailed"),
+                             "", platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
+    WriteLogLine("Select Window: the portal gave a window of " + std::to_string(width) + "x" +
+                 std::to_string(height));
+    WriteBoxes({0, 0, width, height});
+    if (area::ShowSelectedArea) SendFlashFrame(0);
 }
 
 void CRegionDlg::OnSelectRegion() {
+    if (platform::UsesScreenCastPortal()) platform::UseMonitorCast();
     RegionOverlayOpen = 1;
     SendFlashFrame(1);
     HideMain();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+class QComboBox;
 class QLineEdit;
 
 namespace area {
@@ -45,6 +46,10 @@ public:
     void OnSelectWindow();
     void OnSelectWindowOnPortal();
     void OnSelectRegion();
+    // The monitors changed (or the page starts): the Full Screen list, shown only when there are
+    // several, and the boxes' ranges follow.
+    void RefreshMonitors();
+    void OnMonitorChosen(int row);
 
     // Writes the four boxes as decimal text (each box reports its change as typing would).
     void WriteBoxes(const AreaBoxes& boxes);
@@ -74,6 +79,7 @@ private:
     bool writing_ = false;  // the page is writing its own boxes
     std::array<skin::CColorButton, 3> colourButtons_;
     std::unique_ptr<CCutScreenDlg> overlay_;
+    QComboBox* monitors_ = nullptr;
 };
 
 }  // namespace area

@@ -81,8 +81,7 @@ void FinishConversion(const ConvertJob& job, int completed, bool withSound, cons
         // A quit confirmed after the converter's last report ends the recorder without a box.
         const bool quit = QuitPending(job);
         if (!quit) {
-            ShowSavedFileMessage(job.mainWindow, job.autoSave, job.outputPath, job.soundMissingMs,
-                                 job.soundLostSources, job.soundProgramMissing);
+            ShowSavedFileMessage(job.mainWindow, job.autoSave, job.outputPath, job.notes);
             if (job.playVideo && job.shellOpen) job.shellOpen(job.outputPath);
         }
         WriteLogLine(doneLine);

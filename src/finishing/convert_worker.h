@@ -13,6 +13,7 @@
 // It talks to windows only through the progress messages, message boxes (any thread) and
 // `endApplication`. The RecordFinisher that started it joins it; `converting` is first set by
 // that finisher before the worker runs.
+#include "finishing/saved_file_message.h"
 #include "finishing/copy_worker.h"
 #include "platform/core/process.h"
 #include "platform/core/types.h"
@@ -37,9 +38,7 @@ struct ConvertJob {
     std::int32_t autoSave = 0;
     std::int32_t playVideo = 0;
     std::int32_t recordedSeconds = 0;
-    std::uint32_t soundMissingMs = 0;  // sound lost with the sound server, filled with silence
-    std::string soundLostSources;      // sound sources lost while the others went on
-    std::string soundProgramMissing;   // the chosen program, when its sound was missing for a while
+    SavedFileNotes notes;  // for the saved-file message
     ShellOpenFn shellOpen;                        // the shell's "open" verb
     platform::ProcessLauncher* launcher = nullptr;  // null: the system's
     std::atomic<std::int32_t>* converting = nullptr;

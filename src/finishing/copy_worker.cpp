@@ -65,7 +65,7 @@ std::uint32_t CopyProgress::operator()(std::uint64_t totalSize, std::uint64_t, i
 }
 
 void ReportCopyDone(const CopyJob& job) {
-    ShowSavedFileMessage(job.mainWindow, job.autoSave, job.outputPath);
+    ShowSavedFileMessage(job.mainWindow, job.autoSave, job.outputPath, job.notes);
     if (job.playVideo && job.shellOpen) job.shellOpen(job.outputPath);
     WriteLogLine("Copy Complete!");
 }

@@ -13,6 +13,7 @@
 // the CopyQuit it shares with the user-interface thread. It talks to windows only through the
 // progress messages, message boxes (any thread) and `endApplication`. The RecordFinisher that
 // started it joins it.
+#include "finishing/saved_file_message.h"
 #include "platform/core/types.h"
 
 #include <atomic>
@@ -50,6 +51,7 @@ struct CopyJob {
     std::int32_t reindex = 0;  // the video has no index: the copy is given one
     std::int32_t replace = 0;  // an existing output file is replaced
     std::int32_t autoSave = 0;
+    SavedFileNotes notes;  // for the saved-file message
     std::int32_t playVideo = 0;
     ShellOpenFn shellOpen;  // the shell's "open" verb
     // The output could not be made (given the output path); null: the "UnableCreateFile" box.

@@ -6,7 +6,9 @@
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/folder_edit.h"
 #include "resources/resource_ids.h"
+#include "recording/stop_limits.h"
 #include "settings/default_folder.h"
+#include "settings/settings_table.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -24,7 +26,21 @@ struct Caption {
     const char* key;
 };
 constexpr Caption kCaptions[] = {
-    {IDC_GROUP_OUTPUT, "GroupOutput"}, {IDC_SAVE_MANUALLY, "BtnSave"}, {IDC_AUTO_SAVE, "BtnAutoSave"}, {IDC_OPEN, "BtnOpen"}};
+    {IDC_GROUP_OUTPUT, "GroupOutput"},   {IDC_SAVE_MANUALLY, "BtnSave"},
+    {IDC_AUTO_SAVE, "BtnAutoSave"},      {IDC_OPEN, "BtnOpen"},
+    {IDC_STOP_AFTER, "CheckStopAfter"},  {IDC_STOP_AFTER_HINT, "StopAfterHint"},
+    {IDC_FREE_SPACE, "CheckFreeSpace"},  {IDC_FREE_SPACE_UNIT, "FreeSpaceUnit"}};
+
+constexpr std::int32_t kMostMegabytes = 1000000;
+
+// A whole number of megabytes from 1 up; nothing else.
+bool ParseMegabytes(const QString& text, std::int32_t* megabytes) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > kMostMegabytes) return false;
+    *megabytes = value;
+    return true;
+}
 
 }  // namespace
 
@@ -49,11 +65,12 @@ COutPutDlg::COutPutDlg(settings::RecordSettings& settings, QWidget* parent)
 bool COutPutDlg::OnInitDialog() {
     LoadBackground();
     ClearStaticBackgrounds();
-    const int radios[] = {IDC_SAVE_MANUALLY, IDC_AUTO_SAVE};
-    for (std::size_t i = 0; i < radios_.size(); ++i) {
-        radios_[i].SetBackgroundColor(kPageColor);
-        radios_[i].Attach(qobject_cast<QAbstractButton*>(Control(radios[i])));
+    const int buttons[] = {IDC_SAVE_MANUALLY, IDC_AUTO_SAVE, IDC_STOP_AFTER, IDC_FREE_SPACE};
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i].SetBackgroundColor(kPageColor);
+        buttons_[i].Attach(qobject_cast<QAbstractButton*>(Control(buttons[i])));
     }
+    InitLimits();
     platform::EnableFolderBrowseButton(folder_);
 
     if (auto* b = qobject_cast<QAbstractButton*>(Control(IDC_SAVE_MANUALLY)))
@@ -76,6 +93,51 @@ bool COutPutDlg::OnInitDialog() {
     for (const Caption& c : kCaptions) platform::SetDlgItemText(this, c.id, GetText("OutPut", c.key));
     if (folder_) folder_->setText(QString::fromStdString(settings_.AutoSaveDir));
     return true;
+}
+
+void COutPutDlg::InitLimits() {
+    stopAfter_ = qobject_cast<QLineEdit*>(Control(IDC_STOP_AFTER_TIME));
+    freeSpace_ = qobject_cast<QLineEdit*>(Control(IDC_FREE_SPACE_MB));
+    ShowLimits();
+    struct Limit {
+        int check;
+        QLineEdit* edit;
+        std::int32_t settings::RecordSettings::*flag;
+    };
+    for (const Limit& limit : {Limit{IDC_STOP_AFTER, stopAfter_, &settings::RecordSettings::StopAfter},
+                               Limit{IDC_FREE_SPACE, freeSpace_, &settings::RecordSettings::StopFreeSpace}}) {
+        auto* check = qobject_cast<QAbstractButton*>(Control(limit.check));
+        if (!check || !limit.edit) continue;
+        check->setChecked(settings_.*limit.flag != 0);
+        limit.edit->setEnabled(settings_.*limit.flag != 0);
+        connect(check, &QAbstractButton::toggled, this, [this, flag = limit.flag, edit = limit.edit](bool on) {
+            settings_.*flag = on ? 1 : 0;
+            edit->setEnabled(on);
+        });
+    }
+    // A box's value counts when the box is left (Enter, Tab, a click elsewhere): typed halfway,
+    // "1:7" on the way to "1:75" is no value to keep.
+    if (stopAfter_)
+        connect(stopAfter_, &QLineEdit::editingFinished, this, [this] {
+            std::int32_t seconds = 0;
+            if (recording::ParseDuration(stopAfter_->text().toStdString(), &seconds))
+                settings_.StopAfterSeconds = seconds;
+            ShowLimits();
+        });
+    if (freeSpace_)
+        connect(freeSpace_, &QLineEdit::editingFinished, this, [this] {
+            ParseMegabytes(freeSpace_->text(), &settings_.StopFreeSpaceMB);
+            ShowLimits();
+        });
+}
+
+// The boxes show the settings: a time out of range (a hand-edited Config.ini) as the default.
+void COutPutDlg::ShowLimits() {
+    if (settings_.StopAfterSeconds <= 0) settings_.StopAfterSeconds = settings::DefaultOf(&settings::RecordSettings::StopAfterSeconds);
+    if (settings_.StopFreeSpaceMB <= 0 || settings_.StopFreeSpaceMB > kMostMegabytes)
+        settings_.StopFreeSpaceMB = settings::DefaultOf(&settings::RecordSettings::StopFreeSpaceMB);
+    if (stopAfter_) stopAfter_->setText(QString::fromStdString(recording::FormatDuration(settings_.StopAfterSeconds)));
+    if (freeSpace_) freeSpace_->setText(QString::number(settings_.StopFreeSpaceMB));
 }
 
 void COutPutDlg::EnableFolder(bool on) {

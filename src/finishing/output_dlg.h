@@ -1,7 +1,10 @@
 #pragma once
 // COutPutDlg: the Output page (template 132). The user chooses between saving each recording
 // through the Save As dialog and saving it automatically into a folder; the page edits AutoSave
-// and AutoSaveDir in place.
+// and AutoSaveDir in place. Below, when a recording stops by itself: "Stop after" a time typed as
+// h:mm:ss (StopAfter, StopAfterSeconds) and "Stop when free space falls below" a number of MB
+// (StopFreeSpace, StopFreeSpaceMB). A box's value is taken when the box is left; one that is not
+// valid leaves its setting as it was and is shown again.
 // Thread contract: user-interface thread only.
 #include "settings/record_settings.h"
 #include "skin/child_page.h"
@@ -36,8 +39,13 @@ private:
     void EnableFolder(bool on);
 
     settings::RecordSettings& settings_;
-    std::array<skin::CColorButton, 2> radios_;
+    void InitLimits();
+    void ShowLimits();
+
+    std::array<skin::CColorButton, 4> buttons_;
     QLineEdit* folder_ = nullptr;
+    QLineEdit* stopAfter_ = nullptr;
+    QLineEdit* freeSpace_ = nullptr;
     bool initialised_ = false;
     std::function<bool(const std::string&)> open_;
 };

@@ -219,6 +219,7 @@ void RecordFinisher::StartCopy(const Recording& rec, const std::string& path) {
         copy.replace = 1;
     }
     copy.autoSave = rec.AutoSave;
+    copy.notes = NotesOf(rec);
     copy.playVideo = host_.Settings().PlayVideo;
     copy.shellOpen = services_.shellOpen;
     copy.outputRefused = OfferAnotherPlaceFor(host_.MainWindow(), rec);
@@ -244,9 +245,7 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     convert.autoSave = rec.AutoSave;
     convert.playVideo = host_.Settings().PlayVideo;
     convert.recordedSeconds = rec.RecordedSeconds;
-    convert.soundMissingMs = rec.SoundMissingMs;
-    convert.soundLostSources = rec.SoundLostSources;
-    convert.soundProgramMissing = rec.SoundProgramMissing;
+    convert.notes = NotesOf(rec);
     convert.shellOpen = services_.shellOpen;
     convert.launcher = services_.launcher;
     convert.converting = &host_.Converting();
@@ -320,8 +319,7 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
                                                   1, 1, context);
     switch (result) {
         case kMergeJoined:
-            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, rec.SoundMissingMs, rec.SoundLostSources,
-                                 rec.SoundProgramMissing);
+            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, NotesOf(rec));
             WriteLogLine("Merge_Video_And_Sound_File Successful!");
             DeleteFileQuietly(tempAvi);
             DeleteFileQuietly(tempWav);

@@ -3,6 +3,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/finish_texts.h"
 #include "platform/core/message_box.h"
+#include "recording/stop_limits.h"
 
 #include <cstdio>
 
@@ -10,47 +11,50 @@ namespace finishing {
 
 namespace {
 
-// A catalogue text with its "%1" replaced by `value`.
-std::string WithValue(const char* key, const std::string& value) {
+// The catalogue text `key` with "%1" replaced by `value`.
+std::string Filled(const char* key, const std::string& value) {
     std::string text = GetText("MsgBox", key);
     const std::size_t at = text.find("%1");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
 }
 
-// ("MsgBox", "SoundMissing") with its "%1" replaced by the seconds, to a tenth.
-std::string SoundMissingText(std::uint32_t ms) {
-    std::string text = GetText("MsgBox", "SoundMissing");
+std::string Tenths(std::uint32_t ms) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", ms / 1000.0);
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, seconds);
-    return text;
+    return seconds;
 }
 
 }  // namespace
 
-std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs,
-                          const std::string& lostSources, const std::string& programMissing) {
+SavedFileNotes NotesOf(const recording::FinishedRecording& recording) {
+    SavedFileNotes notes;
+    notes.soundMissingMs = recording.SoundMissingMs;
+    notes.lostSources = recording.SoundLostSources;
+    notes.stoppedBy = recording.StoppedBy;
+    notes.stoppedFolder = recording.StoppedFolder;
+    notes.stopAfterSeconds = recording.StopAfterSeconds;
+    notes.programMissing = recording.SoundProgramMissing;
+    return notes;
+}
+
+std::string SavedFileText(std::int32_t autoSave, const std::string& path, const SavedFileNotes& notes) {
     std::string text = std::string(GetText("MsgBox", autoSave ? "AutoSaveFile" : "SaveFile")) + path +
                        GetText("MsgBox", "SaveSuccess");
-    if (soundMissingMs > 0) text += "\n" + SoundMissingText(soundMissingMs);
-    if (!lostSources.empty()) {
-        std::string lost = GetText("MsgBox", "SoundSourceLost");
-        const std::size_t at = lost.find("%1");
-        if (at != std::string::npos) lost.replace(at, 2, lostSources);
-        text += "\n" + lost;
-    }
-    if (!programMissing.empty()) text += "\n" + WithValue("ProgramSoundMissing", programMissing);
+    if (notes.stoppedBy == recording::kLimitTime)
+        text += "\n" + Filled("StoppedAfterTime",
+                              recording::FormatDuration(static_cast<std::int32_t>(notes.stopAfterSeconds)));
+    else if (notes.stoppedBy == recording::kLimitFreeSpace)
+        text += "\n" + Filled("StoppedFreeSpace", notes.stoppedFolder);
+    if (notes.soundMissingMs > 0) text += "\n" + Filled("SoundMissing", Tenths(notes.soundMissingMs));
+    if (!notes.lostSources.empty()) text += "\n" + Filled("SoundSourceLost", notes.lostSources);
+    if (!notes.programMissing.empty()) text += "\n" + Filled("ProgramSoundMissing", notes.programMissing);
     return text;
 }
 
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
-                          std::uint32_t soundMissingMs, const std::string& lostSources,
-                          const std::string& programMissing) {
-    platform::MessageBox(mainWindow, SavedFileText(autoSave, path, soundMissingMs, lostSources, programMissing),
-                         kApplicationName,
-                         platform::MB_OK);
+                          const SavedFileNotes& notes) {
+    platform::MessageBox(mainWindow, SavedFileText(autoSave, path, notes), kApplicationName, platform::MB_OK);
 }
 
 }  // namespace finishing

@@ -1,21 +1,32 @@
 #pragma once
 // The saved-file message: ("MsgBox", "AutoSaveFile") or ("MsgBox", "SaveFile") by the job's
 // AutoSave, then the output path, then ("MsgBox", "SaveSuccess"); owned by the main window,
-// the application's name as caption, an OK button and no icon. When sound was missing from the
-// recording (the sound server was lost), ("MsgBox", "SoundMissing") follows with its length; lost
-// sources and a chosen program whose sound was missing for a while are named after it.
+// the application's name as caption, an OK button and no icon. Notes on the recording follow:
+// why it stopped by itself (the time set ran out, free space fell below the floor), and sound
+// missing from it (the sound server was lost, ("MsgBox", "SoundMissing") with its length), sources
+// lost, or the chosen program's sound missing for a while.
 // Thread contract: any thread (the box is shown on the user-interface thread).
 #include "platform/core/types.h"
+#include "recording/finished_recording.h"
 
 #include <cstdint>
 #include <string>
 
 namespace finishing {
 
-std::string SavedFileText(std::int32_t autoSave, const std::string& path, std::uint32_t soundMissingMs = 0,
-                          const std::string& lostSources = {}, const std::string& programMissing = {});
+struct SavedFileNotes {
+    std::uint32_t soundMissingMs = 0;
+    std::string lostSources;
+    std::int32_t stoppedBy = 0;  // a recording::LimitStop
+    std::string stoppedFolder;   // the folder that ran short of space
+    std::uint32_t stopAfterSeconds = 0;
+    std::string programMissing;  // the chosen program, when its sound was missing for a while
+};
+
+SavedFileNotes NotesOf(const recording::FinishedRecording& recording);
+
+std::string SavedFileText(std::int32_t autoSave, const std::string& path, const SavedFileNotes& notes = {});
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
-                          std::uint32_t soundMissingMs = 0, const std::string& lostSources = {},
-                          const std::string& programMissing = {});
+                          const SavedFileNotes& notes = {});
 
 }  // namespace finishing

@@ -66,6 +66,9 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
     finished.SoundMissingMs = job.SoundMissingMs;
     finished.SoundLostSources = job.SoundLostSources;
     finished.SoundProgramMissing = job.SoundProgramMissing;
+    finished.StoppedBy = job.StoppedBy;
+    finished.StoppedFolder = job.StoppedFolder;
+    finished.StopAfterSeconds = job.StopAfterSeconds;
     return finished;
 }
 

@@ -24,6 +24,9 @@ struct FinishedRecording {
     std::uint32_t SoundMissingMs = 0;  // sound lost with the sound server, filled with silence
     std::string SoundLostSources;      // sound sources lost while the others went on
     std::string SoundProgramMissing;   // the chosen program, when its sound was missing for a while
+    std::int32_t StoppedBy = 0;        // a LimitStop: why it stopped by itself
+    std::string StoppedFolder;         // the folder that ran short of space
+    std::uint32_t StopAfterSeconds = 0;  // the time set, when that stopped it
     // A cancelled Save As keeps the files instead of discarding them (a second try after an
     // output that could not be made, a recording left by an earlier run).
     std::int32_t KeepOnCancel = 0;

@@ -142,7 +142,9 @@ FrameCapturer::FrameCapturer(platform::ScreenSource& screen, const platform::Cur
                              CFlashingWnd* frameWindow, FrameAllocator allocate)
     : screen_(screen), cursor_(cursor), frameWindow_(frameWindow), allocate_(std::move(allocate)) {}
 
-FrameCapturer::~FrameCapturer() { std::free(spare_); }
+FrameCapturer::~FrameCapturer() {
+    for (const Block& spare : spares_) std::free(spare.data);
+}
 
 std::uint8_t* FrameCapturer::CaptureFrame(RecordJob& job, int left, int top, int width,
                                           int height) {
@@ -158,9 +160,10 @@ std::uint8_t* FrameCapturer::Grab(RecordJob& job, int left, int top, int width, 
     if (bits != 24 && bits != 32) return nullptr;
     const std::size_t size = DibSize(width, height, bits);
     std::uint8_t* dib = nullptr;
-    if (spare_ && spareSize_ == size) {
-        dib = spare_;
-        spare_ = nullptr;
+    const auto fits = std::find_if(spares_.begin(), spares_.end(), [size](const Block& b) { return b.size == size; });
+    if (fits != spares_.end()) {
+        dib = fits->data;
+        spares_.erase(fits);
     } else {
         dib = static_cast<std::uint8_t*>(allocate_ ? allocate_(size) : DefaultAllocate(size));
         if (!dib) return nullptr;
@@ -197,37 +200,41 @@ std::uint8_t* FrameCapturer::Grab(RecordJob& job, int left, int top, int width, 
         WriteLogLine(grabbed ? "Screen grab works again" : "Screen grab failed, the frames are black");
     }
 
-    if (job.RecordMouse) {
-        platform::Point pointer = screen_.PointerPosition();
-        int cx = pointer.x - left, cy = pointer.y - top;
-        if (job.HighLightMouse)
-            DrawCursorHalo(job, job.ClickState.load(), rows, cx - kHaloTile / 2,
-                           cy - kHaloTile / 2);
-        if (!cursor_.argb.empty()) {
-            cx -= cursor_.xHotspot;
-            cy -= cursor_.yHotspot;
-            DrawCursor(rows, cursor_, cx, cy);
-        }
-    }
+    if (job.RecordMouse) DrawPointer(job, rows, left, top);
     if (bits != 24) PackInto(bitmap_, bits, dib);
 
-    if (!lent_) {
-        lent_ = dib;
-        lentSize_ = size;
-    }
+    lent_.push_back({dib, size});
     return dib;
+}
+
+void FrameCapturer::DrawPointer(RecordJob& job, PixelRows rows, int left, int top) {
+    // A screen that reports the pointer itself gives its picture too, and may hide it.
+    platform::ReportedPointer reported;
+    const bool own = screen_.PointerReport(&reported);
+    if (own && !reported.visible) return;
+    const platform::Point pointer = own ? reported.at : screen_.PointerPosition();
+    const platform::CursorImage& cursor = own && reported.image ? *reported.image : cursor_;
+    int cx = pointer.x - left, cy = pointer.y - top;
+    if (job.HighLightMouse)
+        DrawCursorHalo(job, job.ClickState.load(), rows, cx - kHaloTile / 2, cy - kHaloTile / 2);
+    if (!cursor.argb.empty()) DrawCursor(rows, cursor, cx - cursor.xHotspot, cy - cursor.yHotspot);
 }
 
 void FrameCapturer::FreeFrame(std::uint8_t* dib) {
     if (!dib) return;
-    if (dib != lent_) {
+    const auto out = std::find_if(lent_.begin(), lent_.end(), [dib](const Block& b) { return b.data == dib; });
+    if (out == lent_.end()) {
         std::free(dib);
         return;
     }
-    lent_ = nullptr;
-    std::free(spare_);
-    spare_ = dib;
-    spareSize_ = lentSize_;
+    // Blocks of another size will not be asked for again.
+    std::erase_if(spares_, [&out](const Block& b) {
+        if (b.size == out->size) return false;
+        std::free(b.data);
+        return true;
+    });
+    spares_.push_back(*out);
+    lent_.erase(out);
 }
 
 }  // namespace recording

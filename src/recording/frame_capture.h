@@ -76,9 +76,10 @@ public:
     virtual bool SourceLost() const { return false; }
 };
 
-// Frames from the screen, grabbed straight into the frame block at 24 bits. One frame block is
-// kept and reused while the frame size stays the same. Frames still held when the capturer is
-// destroyed are the holder's to free (with std::free). A grab that reads nothing leaves a black
+// Frames from the screen, grabbed straight into the frame block at 24 bits. Freed frame blocks
+// (as many as the recording keeps in flight) are kept and reused while the frame size stays the
+// same. Frames still held when the capturer is destroyed are the holder's to free (with
+// std::free). A grab that reads nothing leaves a black
 // frame; the log says so when it begins and when the screen can be read again.
 class FrameCapturer final : public FrameSource {
 public:
@@ -95,16 +96,19 @@ public:
 
 private:
     std::uint8_t* Grab(RecordJob& job, int left, int top, int width, int height);
+    void DrawPointer(RecordJob& job, PixelRows rows, int left, int top);
 
     platform::ScreenSource& screen_;
     const platform::CursorImage& cursor_;
     CFlashingWnd* frameWindow_;
     FrameAllocator allocate_;
     Bitmap bitmap_;  // the grab at other depths, before packing
-    std::uint8_t* spare_ = nullptr;  // a freed frame block, handed out again when it fits
-    std::size_t spareSize_ = 0;
-    std::uint8_t* lent_ = nullptr;  // the frame block out with the caller
-    std::size_t lentSize_ = 0;
+    struct Block {
+        std::uint8_t* data;
+        std::size_t size;
+    };
+    std::vector<Block> spares_;  // freed frame blocks, handed out again when they fit
+    std::vector<Block> lent_;    // frame blocks out with the caller
     bool grabFailing_ = false;  // the last grab read nothing (said once in the log)
     bool lost_ = false;         // the screen is gone: no more frames
 };

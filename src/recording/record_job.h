@@ -4,9 +4,10 @@
 // Thread contract: OnStart (user-interface thread) writes every copied field before the
 // recording thread starts; they stay read-only while it runs. Running, Paused and ClickState are
 // shared flags (atomic, one writer each except ClickState, which the user-interface thread sets
-// and the recording thread resets). FirstFramePending, StartTime, CodecFourCC, ClickFrameCount
-// and SoundMissingMs belong to the recording thread. ThreadActive is set by the user-interface
-// thread when it starts a recording thread and cleared by that thread after its final message.
+// and the recording thread resets). FirstFramePending, StartTime, CodecFourCC, ClickFrameCount,
+// SoundMissingMs and StoppedFolder belong to the recording thread. ThreadActive is set by the
+// user-interface thread when it starts a recording thread and cleared by that thread after its
+// final message.
 // Before the first Start the copies hold what a Start with the default settings would give them.
 #include "settings/highlight_colours.h"
 #include "settings/settings_table.h"
@@ -41,6 +42,7 @@ struct RecordJob {
     std::int32_t VideoType = initial::DefaultOf(&initial::S::VideoType);
     std::int32_t EncodeWhileRecording = initial::DefaultOf(&initial::S::EncodeWhileRecording);
     std::int32_t RecordedSeconds = 0;
+    std::uint32_t StopAfterSeconds = 0;  // 0: stopped by hand only
     std::int32_t BitsPerPixel = 24;
     std::int32_t RecordMouse = initial::DefaultOf(&initial::S::RecordMouse);
     std::int32_t HighLightMouse = initial::DefaultOf(&initial::S::HighLightMouse);
@@ -58,6 +60,8 @@ struct RecordJob {
     std::int32_t Left = 0;
     std::int32_t Width = 800;
     std::int32_t Height = 600;
+    // The monitor recorded by Full Screen among several (a name, or "*" for all); empty otherwise.
+    std::string MonitorName;
     // Milliseconds of sound missing because the sound server was lost, filled with silence;
     // written by the recording thread before its final message.
     std::uint32_t SoundMissingMs = 0;
@@ -65,6 +69,11 @@ struct RecordJob {
     std::string SoundLostSources;
     // The chosen program whose sound was missing for part of the recording; the same writer.
     std::string SoundProgramMissing;
+    // Why the recording stopped by itself (a LimitStop; 0 when it was stopped); the recording
+    // thread sets it before it posts WM_USER_LIMITSTOP, OnStart clears it.
+    std::atomic<std::int32_t> StoppedBy{0};
+    // The folder whose free space fell below the floor; the recording thread's.
+    std::string StoppedFolder;
     // A recording thread has been started and has not yet posted its final message.
     std::atomic<std::int32_t> ThreadActive{0};
 };

@@ -4,6 +4,7 @@
 #include "platform/core/messages.h"
 #include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"
+#include "recording/frame_pipeline.h"
 #include "recording/recording_messages.h"
 #include "recording/temp_files.h"
 #include "recording/video_sink.h"
@@ -73,6 +74,21 @@ void WaitForNextFrame(RecordJob& job, RecordClock& clock, audio::SoundCapture* s
     }
 }
 
+// The recording reached a limit: says why and asks the main window to stop it.
+void StopItself(const RecordEnvironment& env, LimitStop stop, const std::string& folder) {
+    RecordJob& job = *env.job;
+    job.StoppedFolder = folder;
+    if (stop == kLimitTime)
+        WriteLogLine("Recording stopped: the time set ran out (" +
+                     FormatDuration(static_cast<std::int32_t>(job.StopAfterSeconds)) + ")");
+    else
+        WriteLogLine("Recording stopped: free space in " + folder + " fell below " +
+                     std::to_string(env.limits.floorBytes / kMegabyte) + " MB");
+    job.StoppedBy = stop;
+    platform::PostMessage(env.mainWindow, WM_USER_LIMITSTOP, static_cast<platform::WPARAM>(stop),
+                          env.recordingNumber);
+}
+
 // Stops the sound and closes its file, then completes the video. A file that could not be
 // completed makes the recording an interrupted one (a failure before keeps its own reason);
 // returns the reason to post.
@@ -125,6 +141,78 @@ private:
     std::uint32_t zero_ = 0, last_ = 0;
 };
 
+// How the frame loop ended: kFinished at Stop or at a limit, else the writer's failure; or no
+// frame could be had (its memory, or the screen gone).
+struct LoopEnd {
+    int reason = kFinished;
+    bool memoryFailed = false;
+    bool screenLost = false;
+    LimitStop limit = kLimitNone;  // a limit of the recording was reached (in limitFolder)
+    std::string limitFolder;
+};
+
+struct GrabArea {
+    int left, top, width, height;
+};
+
+// Grabs each frame when due and hands it to the writer thread until Stop, a limit, a frame that
+// cannot be had, or a failed write. Frames grabbed before Stop are all written before it returns.
+LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, RecordClock& clock,
+                         audio::SoundCapture* sound, GrabArea area, std::size_t writerQueue,
+                         const StopLimits& limits) {
+    LoopEnd end;
+    job.StartTime = clock.Now();
+    job.FirstFramePending = 1;
+    const std::uint32_t loopStart = job.StartTime;
+    std::uint32_t lastWritten = 0;
+    bool anyWritten = false;
+    LimitWatch watch(limits);
+    FramePipeline pipeline(sink, writerQueue);
+    const auto giveBack = [&] {
+        for (std::uint8_t* done : pipeline.TakeReturned()) frames.FreeFrame(done);
+    };
+
+    while (job.Running) {
+        std::uint32_t elapsed = 0, position = 0;
+        if (!job.FirstFramePending) {
+            const std::uint32_t now = clock.Now();
+            elapsed = now - job.StartTime;
+            end.limit = watch.Check(elapsed, now);
+            if (end.limit != kLimitNone) {
+                end.limitFolder = watch.Folder();
+                break;
+            }
+        }
+        std::uint8_t* frame = frames.CaptureFrame(job, area.left, area.top, area.width, area.height);
+        if (!frame) {
+            (frames.SourceLost() ? end.screenLost : end.memoryFailed) = true;
+            break;
+        }
+        if (job.FirstFramePending)
+            job.FirstFramePending = 0;
+        else
+            position = FramePosition(job.FrameRate, elapsed);
+
+        // A grab on a position already written (also a second one on 0) is dropped.
+        if (position > lastWritten || (position == 0 && !anyWritten)) {
+            pipeline.Push(position, frame);
+            lastWritten = position;
+            anyWritten = true;
+        } else {
+            frames.FreeFrame(frame);
+        }
+        giveBack();
+        if ((end.reason = pipeline.Failure()) != kFinished) break;
+        WaitForNextFrame(job, clock, sound, loopStart, lastWritten);
+    }
+    const int written = pipeline.Drain();
+    giveBack();
+    if (end.reason == kFinished) end.reason = written;
+    if (const std::uint32_t dropped = pipeline.Dropped())
+        WriteLogLine("The writer fell behind: " + std::to_string(dropped) + " frames were left out");
+    return end;
+}
+
 }  // namespace
 
 std::uint32_t FramePosition(std::int32_t frameRate, std::uint32_t elapsed) {
@@ -143,6 +231,8 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     bool screenLost = false;
     bool soundStarted = false;
     int reason = kFinished;
+    LimitStop limit = kLimitNone;
+    std::string limitFolder;
 
     std::uint8_t* first = frames.CaptureFrame(job, left, top, width, height);
     if (!first) {
@@ -168,38 +258,13 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
         // Time zero of the picture is the instant sound capture started from, and the first
         // frame is grabbed right after it.
         SoundTimedClock clock(systemClock, soundStarted ? env.sound : nullptr);
-        job.StartTime = clock.Now();
-        job.FirstFramePending = 1;
-        const std::uint32_t loopStart = job.StartTime;
-        std::uint32_t lastWritten = 0;
-        bool anyWritten = false;
-
-        while (job.Running) {
-            std::uint32_t elapsed = 0, position = 0;
-            if (!job.FirstFramePending) elapsed = clock.Now() - job.StartTime;
-            std::uint8_t* frame = frames.CaptureFrame(job, left, top, width, height);
-            if (!frame) {
-                (frames.SourceLost() ? screenLost : memoryFailed) = true;
-                break;
-            }
-            if (job.FirstFramePending)
-                job.FirstFramePending = 0;
-            else
-                position = FramePosition(job.FrameRate, elapsed);
-
-            // A grab on a position already written (also a second one on 0) is dropped.
-            if (position > lastWritten || (position == 0 && !anyWritten)) {
-                reason = sink->Write(position, frame);
-                if (reason != kFinished) {
-                    frames.FreeFrame(frame);
-                    break;
-                }
-                lastWritten = position;
-                anyWritten = true;
-            }
-            frames.FreeFrame(frame);
-            WaitForNextFrame(job, clock, soundStarted ? env.sound : nullptr, loopStart, lastWritten);
-        }
+        const LoopEnd end = GrabUntilStopped(job, frames, *sink, clock, soundStarted ? env.sound : nullptr,
+                                             {left, top, width, height}, env.writerQueue, env.limits);
+        reason = end.reason;
+        memoryFailed = end.memoryFailed;
+        screenLost = end.screenLost;
+        limit = end.limit;
+        limitFolder = end.limitFolder;
     }
 
     if (memoryFailed) {
@@ -208,7 +273,10 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
     }
     if (screenLost) reason = kInterruptScreen;
     if (frameShown) env.frameWindow->HideFrame();
+    if (limit != kLimitNone) StopItself(env, limit, limitFolder);
     reason = CloseFiles(env, soundStarted, *sink, reason);
+    if (limit != kLimitNone)
+        while (job.Running) systemClock.Sleep(kSliceMs);
     PostEnd(env, reason, path);
     // The last touch of the job: from here on the thread uses nothing it shares.
     job.ThreadActive = 0;

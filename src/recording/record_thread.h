@@ -5,7 +5,10 @@
 // and ends by posting WM_USER_RECORDFINISH (file complete) or WM_USER_RECORDINTERRUPTED (a step
 // of the video file failed, its close or the sound file's could not complete it, a frame's memory
 // could not be had, or the screen was lost; what was written stays on disk; wParam says why,
-// lParam is the recording's number) to the main window.
+// lParam is the recording's number) to the main window. A recording that reaches a limit of
+// env.limits stops itself: it sets the job's StoppedBy, posts WM_USER_LIMITSTOP, closes its files
+// and then waits for the user-interface thread to clear Running (as Stop does) before it posts
+// WM_USER_RECORDFINISH, so that finishing reads what the Stop wrote.
 // Each frame is grabbed at the middle of its stream position's interval: the loop sleeps until
 // then, not a whole period, so every position is filled while a pass takes less than a period.
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
@@ -23,8 +26,10 @@
 #include "recording/frame_capture.h"
 #include "recording/record_clock.h"
 #include "recording/record_job.h"
+#include "recording/stop_limits.h"
 #include "recording/video_sink.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +46,9 @@ struct RecordEnvironment {
     AviApi* avi = nullptr;                 // the AVI calls (normally RealAviApi())
     std::shared_ptr<VideoSink> sink;       // null: chosen from the job (MakeVideoSink)
     RecordClock* clock = nullptr;          // null: the system clock
+    // Frames that may wait for the writer thread before the newest wins; a clock that is not
+    // real time (tests) needs room for all.
+    std::size_t writerQueue = 2;
     // Opens the screen on the calling (recording) thread; null: the X display.
     std::function<std::unique_ptr<platform::ScreenSource>(std::string* note)> openScreen;
     const platform::CursorImage* cursor = nullptr;  // null: the standard arrow
@@ -48,6 +56,8 @@ struct RecordEnvironment {
     int left = 0, top = 0, width = 0, height = 0;
     // Tells this recording's end messages from those of an earlier one.
     platform::LPARAM recordingNumber = 0;
+    // When the recording stops by itself.
+    StopLimits limits;
 };
 
 // Thread entry. Returns 0.

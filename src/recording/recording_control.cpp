@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,7 @@ void RecordingControl::RefuseStarts() { refuseStarts_ = true; }
 void RecordingControl::StopAndJoin() {
     job_.Paused = 0;
     job_.Running = 0;
+    KeepAwake(false);
     if (!thread_.joinable()) return;
     const bool dismissed = platform::DismissWorkerBoxes();
     thread_.join();
@@ -86,6 +88,13 @@ void RecordingControl::ReleaseThread() {
 
 void RecordingControl::StartThread(RecordEnvironment env) {
     thread_ = std::thread(RecordThreadProc, std::move(env));
+}
+
+void RecordingControl::KeepAwake(bool awake) {
+    if (!awake_) return;
+    const std::vector<std::string> lines =
+        awake ? awake_->Hold("Rivive Zuzuve", "Recording the screen") : awake_->Release();
+    for (const std::string& line : lines) WriteLogLine(line);
 }
 
 void RecordingControl::StatusPauseBitmap(bool paused) {
@@ -133,7 +142,89 @@ void RecordingControl::OnStart() {
     host_.EnableButton(IDC_STOP, true);
     host_.EnableButton(IDC_PAUSE, true);
 
-    if (settings.RecordMode) {
+    if (!TakeArea(settings)) {
+        RefuseStart();
+        return;
+    }
+    StopLimits limits;
+    if (!PrepareLimits(&limits)) {
+        RefuseStart();
+        return;
+    }
+    if (!host_.IsRecording()) return;  // stopped while the box was up
+    // The desktop may ask the user first (a Wayland session's screen cast); the windows keep
+    // working meanwhile, and a Stop given then is kept.
+    if (screenGate_.prepare) {
+        if (const char* fault = screenGate_.prepare(ClampFrameRate(settings.FrameRate))) {
+            WarningBox(host_, fault);
+            RefuseStart();
+            return;
+        }
+        if (!host_.IsRecording()) return;
+    }
+
+    CopySettings(settings, limits);
+
+    if (job_.RecordAudio && host_.WaveInDeviceCount() == 0) {
+        WriteLogLine("waveInGetNumDevs() == 0,No audio input device!");
+        WarningBox(host_, "NoAudioDevice");
+        job_.RecordAudio = 0;
+    }
+
+    if (screenGate_.castEmbedsCursor && screenGate_.castEmbedsCursor() &&
+        (job_.RecordMouse || job_.HighLightMouse || job_.ClickHighMouse)) {
+        WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
+                     "marks are drawn");
+        job_.RecordMouse = job_.HighLightMouse = job_.ClickHighMouse = 0;
+    }
+
+    if (host_.HookInstalled() == 0 && job_.ClickHighMouse)
+        host_.HookInstalled() = host_.InstallClickHook();
+
+    if (settings.StartMinimize) host_.MinimizeMain();
+    sleep_(kStartWaitMs);
+
+    RecordEnvironment env = Environment(std::move(limits));
+    ReleaseThread();  // the previous thread, done with everything shared
+    job_.ThreadActive = 1;
+    starter_(std::move(env));
+    host_.RecordingRuns(true);
+
+    ShowStatus();
+    KeepAwake(true);
+
+    EnableAreaControls(false);
+
+    WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
+                 std::to_string(job_.RecordMouse));
+    WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
+}
+
+RecordEnvironment RecordingControl::Environment(StopLimits limits) {
+    RecordEnvironment env;
+    env.job = &job_;
+    env.mainWindow = host_.MainWindow();
+    env.frameWindow = frameWindow_;
+    env.sound = sound_;
+    env.avi = &avi_;
+    env.openScreen = screenGate_.open;
+    env.left = job_.Left;
+    env.top = job_.Top;
+    env.width = job_.Width;
+    env.height = job_.Height;
+    env.recordingNumber = ++recordingNumber_;
+    env.limits = std::move(limits);
+    return env;
+}
+
+// The area of the recording: the screen, or the region typed in (refused with a box when it is
+// empty or too small).
+bool RecordingControl::TakeArea(settings::RecordSettings& settings) {
+    job_.MonitorName.clear();
+    const std::vector<Monitor> monitors = host_.Monitors();
+    if (settings.RecordMode && monitors.size() > 1) {
+        TakeMonitorArea(settings, monitors);
+    } else if (settings.RecordMode) {
         job_.Left = 0;
         job_.Top = 0;
         job_.Width = host_.ScreenWidth();
@@ -147,8 +238,7 @@ void RecordingControl::OnStart() {
             refusal = "SmallArea";
         if (refusal) {
             WarningBox(host_, refusal);
-            RefuseStart();
-            return;
+            return false;
         }
         // The settings keep what was typed; the recording takes what it can hold.
         settings.RecordLeft = job_.Left;
@@ -157,17 +247,37 @@ void RecordingControl::OnStart() {
         settings.RecordBottom = job_.Height;
         LimitAreaForRecording();
     }
-    // The desktop may ask the user first (a Wayland session's screen cast); the windows keep
-    // working meanwhile, and a Stop given then is kept.
-    if (screenGate_.prepare) {
-        if (const char* fault = screenGate_.prepare(ClampFrameRate(settings.FrameRate))) {
-            WarningBox(host_, fault);
-            RefuseStart();
-            return;
-        }
-        if (!host_.IsRecording()) return;
-    }
+    return true;
+}
 
+// The monitor chosen, else (none chosen yet, or one that is not there now) the one the main
+// window is on.
+void RecordingControl::TakeMonitorArea(settings::RecordSettings& settings, const std::vector<Monitor>& monitors) {
+    std::optional<Area> area = ChosenArea(monitors, settings.RecordMonitor);
+    if (!area) {
+        std::string instead = host_.MainWindowMonitor();
+        if (MonitorNamed(monitors, instead) < 0) instead = monitors[0].name;
+        if (!settings.RecordMonitor.empty())
+            WriteLogLine("Monitor " + settings.RecordMonitor + " is not there: " + instead + " is recorded");
+        settings.RecordMonitor = instead;
+        area = ChosenArea(monitors, instead);
+    }
+    job_.MonitorName = settings.RecordMonitor;
+    job_.Left = area->left;
+    job_.Top = area->top;
+    job_.Width = area->width;
+    job_.Height = area->height;
+}
+
+void RecordingControl::OnMonitorsChanged() {
+    if (!host_.IsRecording() || job_.MonitorName.empty() || job_.MonitorName == kAllMonitors) return;
+    const std::vector<Monitor> monitors = host_.Monitors();
+    if (MonitorNamed(monitors, job_.MonitorName) >= 0) return;
+    WriteLogLine("Monitor " + job_.MonitorName + " went away: the recording goes on, black where it was");
+    job_.MonitorName.clear();
+}
+
+void RecordingControl::CopySettings(settings::RecordSettings& settings, const StopLimits& limits) {
     job_.HighLightMouseCOLOR = settings.HighLightMouseCOLOR;
     job_.ClickHighMouseRightCOLOR = settings.ClickHighMouseRightCOLOR;
     job_.HighLightMouse = settings.HighLightMouse;
@@ -189,62 +299,58 @@ void RecordingControl::OnStart() {
     job_.AutoSave = settings.AutoSave;
     job_.FlashingRect = settings.FlashingRect;
     job_.RecordMode = settings.RecordMode;
+    job_.StopAfterSeconds = limits.stopAfterMs / 1000;
+    job_.StoppedBy = 0;
     job_.Running = 1;
     job_.RecordAudio = settings.RecordAudio;
+}
 
-    if (job_.RecordAudio && host_.WaveInDeviceCount() == 0) {
-        WriteLogLine("waveInGetNumDevs() == 0,No audio input device!");
-        WarningBox(host_, "NoAudioDevice");
-        job_.RecordAudio = 0;
-    }
-
-    if (screenGate_.castEmbedsCursor &&
-        (job_.RecordMouse || job_.HighLightMouse || job_.ClickHighMouse)) {
-        WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
-                     "marks are drawn");
-        job_.RecordMouse = job_.HighLightMouse = job_.ClickHighMouse = 0;
-    }
-
-    if (host_.HookInstalled() == 0 && job_.ClickHighMouse)
-        host_.HookInstalled() = host_.InstallClickHook();
-
-    if (settings.StartMinimize) host_.MinimizeMain();
-    sleep_(kStartWaitMs);
-
-    RecordEnvironment env;
-    env.job = &job_;
-    env.mainWindow = host_.MainWindow();
-    env.frameWindow = frameWindow_;
-    env.sound = sound_;
-    env.avi = &avi_;
-    env.openScreen = screenGate_.open;
-    env.left = job_.Left;
-    env.top = job_.Top;
-    env.width = job_.Width;
-    env.height = job_.Height;
-    env.recordingNumber = ++recordingNumber_;
-    ReleaseThread();  // the previous thread, done with everything shared
-    job_.ThreadActive = 1;
-    starter_(std::move(env));
-    host_.RecordingRuns(true);
-
-    int x = job_.Left + job_.Width / 2 - 60;
-    int y = job_.Top + job_.Height + 10;
-    if (y > host_.ScreenHeight()) y = job_.Top - 35;
-    if (settings.RecordMode == 0) {
+// Below the area, or above it when there is no room below; the time left when a time is set.
+void RecordingControl::ShowStatus() {
+    const std::vector<Monitor> monitors = host_.Monitors();
+    Place place = StatusPlace({job_.Left, job_.Top, job_.Width, job_.Height}, monitors, host_.ScreenHeight(),
+                              kStatusWidth, kStatusHeight);
+    if (monitors.size() <= 1 && job_.RecordMode == 0) {
         // A region reaching beyond the screen still has its status window on it.
-        x = std::clamp(x, 0, std::max(0, host_.ScreenWidth() - kStatusWidth));
-        y = std::clamp(y, 0, std::max(0, host_.ScreenHeight() - kStatusHeight));
+        place.x = std::clamp(place.x, 0, std::max(0, host_.ScreenWidth() - kStatusWidth));
+        place.y = std::clamp(place.y, 0, std::max(0, host_.ScreenHeight() - kStatusHeight));
     }
-    host_.StatusPlace(x, y, kStatusWidth, kStatusHeight);
+    host_.StatusPlace(place.x, place.y, kStatusWidth, kStatusHeight);
+    host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
     host_.StatusShow();
     host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
+}
 
-    EnableAreaControls(false);
+bool RecordingControl::PrepareLimits(StopLimits* limits) {
+    const settings::RecordSettings& settings = host_.Settings();
+    if (settings.StopAfter && settings.StopAfterSeconds > 0)
+        limits->stopAfterMs = static_cast<std::uint32_t>(settings.StopAfterSeconds) * 1000;
+    if (!settings.StopFreeSpace || settings.StopFreeSpaceMB <= 0) return true;
+    limits->floorBytes = static_cast<std::uint64_t>(settings.StopFreeSpaceMB) * kMegabyte;
+    limits->folders.push_back(GetTempFolder());
+    if (settings.AutoSave && !settings.AutoSaveDir.empty()) limits->folders.push_back(settings.AutoSaveDir);
+    limits->freeBytes = freeBytes_;
+    const std::optional<LowFolder> low = FolderBelow(*limits, limits->floorBytes);
+    if (!low) return true;
 
-    WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
-                 std::to_string(job_.RecordMouse));
-    WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
+    const std::string freeMb = std::to_string(low->freeBytes / kMegabyte);
+    WriteLogLine("Only " + freeMb + " MB free in " + low->folder + ", below " +
+                 std::to_string(settings.StopFreeSpaceMB) + " MB");
+    std::string text = GetText("MsgBox", "LowFreeSpace");
+    for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", freeMb}, {"%2", low->folder},
+                                      {"%3", std::to_string(settings.StopFreeSpaceMB)}})
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+    const int answer = platform::MessageBox(host_.MainWindow(), text, "",
+                                            platform::MB_YESNO | platform::MB_ICONWARNING);
+    if (answer != platform::IDYES) {
+        WriteLogLine("Start refused: too little free space");
+        return false;
+    }
+    // Started anyway: it stops when half of what is free now has been used.
+    limits->floorBytes = low->freeBytes / 2;
+    WriteLogLine("Started anyway: the recording stops below " +
+                 std::to_string(limits->floorBytes / kMegabyte) + " MB free");
+    return true;
 }
 
 void RecordingControl::RefuseStart() {
@@ -297,6 +403,7 @@ void RecordingControl::BackToIdle() {
         host_.HookInstalled() = 0;
     }
     StatusPauseBitmap(false);
+    KeepAwake(false);
     host_.IsRecording() = 0;
     // Before Running is cleared: the recording thread copies it for the finishing when it ends.
     if (job_.Running)
@@ -314,6 +421,7 @@ void RecordingControl::BackToIdle() {
     if (job_.RecordMode) {
         host_.EnableAreaControl(IDC_FULL_SCREEN, true);
         host_.EnableAreaControl(IDC_SELECTED_REGION, true);
+        host_.EnableAreaControl(IDC_MONITOR, true);
     } else {
         EnableAreaControls(true);
     }
@@ -363,6 +471,14 @@ void RecordingControl::ReportInterruption(int reason, bool current) {
     platform::MessageBox(host_.MainWindow(), text, "", platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+// The recording stopped itself: the rest of Stop, unless Stop came first.
+platform::LRESULT RecordingControl::OnLimitStop(platform::WPARAM, platform::LPARAM lParam) {
+    if (lParam != 0 && lParam != recordingNumber_) return 0;
+    if (!job_.Running) return 0;
+    OnStop();
+    return 0;
+}
+
 platform::LRESULT RecordingControl::OnFlashFrame(platform::WPARAM wParam, platform::LPARAM) {
     if (wParam == 0) {
         ReadArea();
@@ -381,6 +497,7 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
     using Handler = platform::LRESULT (RecordingControl::*)(platform::WPARAM, platform::LPARAM);
     const std::pair<std::uint32_t, Handler> routes[] = {
         {WM_USER_RECORDINTERRUPTED, &RecordingControl::OnRecordInterrupted},
+        {WM_USER_LIMITSTOP, &RecordingControl::OnLimitStop},
         {WM_USER_FLASHFRAME, &RecordingControl::OnFlashFrame},
         {platform::WM_HOTKEY, &RecordingControl::OnHotKey},
     };
@@ -394,7 +511,8 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
 void RecordingControl::EnableAreaControls(bool enable) {
     for (int id : {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT, IDC_SELECT_REGION,
                    IDC_SELECT_WINDOW, IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_SHOW_FLASHING,
-                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT})
+                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT,
+                   IDC_MONITOR})
         host_.EnableAreaControl(id, enable);
 }
 

@@ -6,6 +6,10 @@
 //   Idle (IsRecording 0, Running 0, Paused 0)   Start on, Pause off, Stop off
 //   Recording (1, 1, 0)                         Start off, Pause on, Stop on
 //   Paused (1, 1, 1)                            Start on (resumes), Pause off, Stop on
+// A recording that reaches the time set ("Stop after") or the free-space floor stops itself
+// (WM_USER_LIMITSTOP) and is stopped here exactly as by Stop. Before Start, a watched folder
+// with less free space than the floor brings a box offering to start anyway; a recording started
+// anyway stops when half of the space then free is used.
 // An interruption (WM_USER_RECORDINTERRUPTED) returns to Idle as Stop does, and tells the user
 // why and where the temporary files are kept; the files are left for the user.
 // A Start while the previous recording thread has not yet posted its final message is refused
@@ -16,16 +20,21 @@
 // the previous one is joined when the next starts (it has ended by then), and StopAndJoin (also
 // the destructor) stops a running recording and joins its thread, dismissing for the while the
 // message boxes a worker waits for (platform::DismissWorkerBoxes), so the wait cannot hang.
+// While a recording runs (and while it is paused) the screen is kept from blanking or locking;
+// Stop, an interruption, a limit reached and StopAndJoin (the recorder's exit) let it go again.
 // The frame window and the sound capture given to the control must outlive it.
 #include "audio/sound_capture.h"
 #include "platform/core/messages.h"
 #include "platform/core/types.h"
+#include "platform/desktop/screen_awake.h"
 #include "recording/record_job.h"
 #include "recording/record_thread.h"
 #include "recording/recording_host.h"
 #include "recording/screen_gate.h"
+#include "recording/stop_limits.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -55,6 +64,10 @@ public:
     platform::LRESULT OnHotKey(platform::WPARAM id, platform::LPARAM lParam);
     platform::LRESULT OnRecordInterrupted(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnFlashFrame(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnLimitStop(platform::WPARAM wParam, platform::LPARAM lParam);
+    // The desktop's monitors changed: a recording whose monitor went away goes on (black where
+    // it was) and the log says so.
+    void OnMonitorsChanged();
     void EnableAreaControls(bool enable);
     // The recorder is closing: every later Start (button, tray, F8) is refused and logged.
     void RefuseStarts();
@@ -69,6 +82,10 @@ public:
     using ThreadStarter = std::function<void(RecordEnvironment env)>;
     void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
+    // How the screen is kept awake (by default by asking the desktop).
+    void SetScreenAwake(std::unique_ptr<platform::ScreenAwake> awake) { awake_ = std::move(awake); }
+    // How free space is told (by default the file system's own count).
+    void SetFreeSpace(FreeSpaceFn freeBytes) { freeBytes_ = std::move(freeBytes); }
     // The screen back end (by default the one this run uses).
     void SetScreenGate(ScreenGate gate) { screenGate_ = std::move(gate); }
 
@@ -77,12 +94,23 @@ private:
     void LimitAreaForRecording();
     // Back to Idle from a Start that was refused before anything started.
     void RefuseStart();
+    // The limits of the recording about to start; false when the user declined to start with
+    // too little free space.
+    bool PrepareLimits(StopLimits* limits);
+    bool TakeArea(settings::RecordSettings& settings);
+    void TakeMonitorArea(settings::RecordSettings& settings, const std::vector<Monitor>& monitors);
+    // The snapshot of the settings the recording runs on.
+    void CopySettings(settings::RecordSettings& settings, const StopLimits& limits);
+    void ShowStatus();
+    // What the recording thread about to start works with (a new recording number).
+    RecordEnvironment Environment(StopLimits limits);
     // Steps of Stop that bring the window, the status window and the flags back to Idle.
     void BackToIdle();
     void ReportInterruption(int reason, bool current);
     void StartThread(RecordEnvironment env);
     void ReleaseThread();
     void StatusPauseBitmap(bool paused);
+    void KeepAwake(bool awake);
 
     RecordingHost& host_;
     CFlashingWnd* frameWindow_;
@@ -92,13 +120,16 @@ private:
     SleepFunction sleep_;
     ThreadStarter starter_;
     ScreenGate screenGate_ = ActiveScreenGate();
+    FreeSpaceFn freeBytes_;
+    std::unique_ptr<platform::ScreenAwake> awake_ = std::make_unique<platform::ScreenAwake>();
     std::thread thread_;
     platform::LPARAM recordingNumber_ = 0;  // of the last recording started
     bool refuseStarts_ = false;
 };
 
-// Routes the main window's WM_USER_RECORDINTERRUPTED, WM_USER_FLASHFRAME and WM_HOTKEY to the
-// control that `control` gives at the time; nothing happens (result 0) while it gives null.
+// Routes the main window's WM_USER_RECORDINTERRUPTED, WM_USER_LIMITSTOP, WM_USER_FLASHFRAME and
+// WM_HOTKEY to the control that `control` gives at the time; nothing happens (result 0) while it
+// gives null.
 void RouteRecordingMessages(platform::MessageWindow& mainWindow,
                             std::function<RecordingControl*()> control);
 

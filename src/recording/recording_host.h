@@ -3,6 +3,7 @@
 // window. The main window implements it; tests drive the control with a stand-in.
 // Thread contract: every call comes from the user-interface thread.
 #include "platform/core/types.h"
+#include "recording/monitors.h"
 #include "settings/record_settings.h"
 
 #include <atomic>
@@ -40,6 +41,10 @@ public:
     // is recorded where it lies on it.
     virtual int DesktopWidth() { return ScreenWidth(); }
     virtual int DesktopHeight() { return ScreenHeight(); }
+    // The monitors of the desktop; none or one: Full Screen is the primary screen.
+    virtual std::vector<Monitor> Monitors() { return {}; }
+    // The name of the monitor the main window is on (empty when unknown).
+    virtual std::string MainWindowMonitor() { return {}; }
     // Number of sound input devices.
     virtual int WaveInDeviceCount() = 0;
     // The temporary sound file of the last recording; empty when there is none.
@@ -75,6 +80,8 @@ public:
     virtual void StatusKillTimer(int id) = 0;
     virtual std::int64_t StatusElapsedSeconds() = 0;
     virtual void StatusResetElapsed() = 0;
+    // The recording stops after `seconds` (0: no time set): the window shows the time left.
+    virtual void StatusSetCountdown([[maybe_unused]] std::int64_t seconds) {}
 };
 
 }  // namespace recording

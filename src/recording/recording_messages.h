@@ -5,6 +5,7 @@
 namespace recording {
 
 using resources::WM_USER_FLASHFRAME;
+using resources::WM_USER_LIMITSTOP;
 using resources::WM_USER_RECORDFINISH;
 using resources::WM_USER_RECORDINTERRUPTED;
 

@@ -27,7 +27,7 @@ const char* CastFaultKey(CastFault fault) {
 ScreenGate ActiveScreenGate() {
     if (!platform::UsesScreenCastPortal()) return {};
     ScreenGate gate;
-    gate.castEmbedsCursor = true;
+    gate.castEmbedsCursor = [] { return platform::CastEmbedsCursor(); };
     gate.prepare = [](int frameRate) { return CastFaultKey(platform::EnsureScreenCast(frameRate)); };
     gate.open = [](std::string* note) { return platform::OpenCastScreenSource(note); };
     return gate;

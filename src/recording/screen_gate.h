@@ -1,7 +1,8 @@
 #pragma once
 // The screen back end as the recording start sees it. On the portal back end (a Wayland
 // session) the desktop's screen cast must be open before a recording starts, the recording
-// thread reads the cast, and the cursor comes embedded in the picture.
+// thread reads the cast, and the cursor comes embedded in the picture unless the desktop sends it
+// as metadata.
 // Thread contract: `prepare` runs on the user-interface thread (it may wait for the desktop's
 // chooser while the windows keep working); `open` runs on the recording thread.
 #include "platform/x11/screen_source.h"
@@ -13,7 +14,9 @@
 namespace recording {
 
 struct ScreenGate {
-    bool castEmbedsCursor = false;
+    // True when the screen, once prepared, shows the desktop's own cursor: no pointer, halo or
+    // click marks are drawn. Null function: never.
+    std::function<bool()> castEmbedsCursor;
     // Readies the screen for a recording at `frameRate`; null when it is ready, else the MsgBox
     // key of the message saying what failed and what to do. Null function: always ready.
     std::function<const char*(int frameRate)> prepare;

@@ -47,6 +47,14 @@ std::string FormatElapsed(std::uint64_t seconds) {
     return text;
 }
 
+std::string FormatTimeLeft(std::uint64_t total, std::uint64_t elapsed) {
+    const std::uint64_t left = elapsed < total ? total - elapsed : 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "-%lu:%02lu:%02lu", static_cast<unsigned long>(left / 3600),
+                  static_cast<unsigned long>(left / 60 % 60), static_cast<unsigned long>(left % 60));
+    return text;
+}
+
 CShowStatusDlg::CShowStatusDlg(QWidget* parent)
     // A top-most strip that never takes the focus from the window being recorded.
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -155,8 +163,13 @@ void CShowStatusDlg::ResetElapsed() {
     ShowTime();
 }
 
+void CShowStatusDlg::SetCountdown(std::uint64_t seconds) {
+    countdown_ = seconds;
+    ShowTime();
+}
+
 void CShowStatusDlg::ShowTime() {
-    timeText_ = FormatElapsed(ElapsedSeconds);
+    timeText_ = countdown_ ? FormatTimeLeft(countdown_, ElapsedSeconds) : FormatElapsed(ElapsedSeconds);
     if (time_) time_->setText(QString::fromStdString(timeText_));
 }
 

@@ -25,6 +25,8 @@ namespace recording {
 
 // Seconds as "%H:%M:%S" of a time span: hours wrap at 24.
 std::string FormatElapsed(std::uint64_t seconds);
+// The time left of `total` seconds after `elapsed`, as "-h:mm:ss" (never below "-0:00:00").
+std::string FormatTimeLeft(std::uint64_t total, std::uint64_t elapsed);
 
 class CShowStatusDlg : public QDialog {
     Q_OBJECT
@@ -53,6 +55,9 @@ public:
     // One tick of any timer: one more second.
     void OnTimer(int id);
     void ResetElapsed();
+    // With a time set (seconds, 0: none) the window shows the time left instead of the time
+    // recorded.
+    void SetCountdown(std::uint64_t seconds);
     std::string TimeText() const { return timeText_; }
 
     // The two buttons' clicks.
@@ -76,6 +81,7 @@ private:
     QLabel* time_ = nullptr;
     skin::CCustomToolTipCtrl* tips_ = nullptr;
     std::string timeText_;
+    std::uint64_t countdown_ = 0;
     std::map<int, std::unique_ptr<QTimer>> timers_;
     MainActions actions_;
 };

@@ -4,7 +4,8 @@
 // The thread chooses one per recording (MakeVideoSink) and drives it in this order: Open, then
 // SoundStarted once sound capture runs (or will not), Write for each frame at its stream position,
 // and Close after the sound file has been completed.
-// Thread contract: every call comes from the recording thread.
+// Thread contract: Open, SoundStarted and Close come from the recording thread, Write from the
+// pipeline's writer thread (frame_pipeline.h); no two calls overlap.
 #include "recording/avi_api.h"
 #include "recording/record_job.h"
 

@@ -53,6 +53,7 @@ const DialogTemplate kRegionPage{
     {
         {region_page::IDC_GROUP_SCREEN, K::GroupBox, "Screen Area", 0, 0, 351, 135},
         {region_page::IDC_FULL_SCREEN, K::RadioButton, "Full Screen", 16, 16, 120, 10},
+        {region_page::IDC_MONITOR, K::DropList, "", 140, 14, 150, 80, platform::kHidden},
         {region_page::IDC_SELECTED_REGION, K::RadioButton, "Selected Region", 16, 31, 120, 10},
         {region_page::IDC_LABEL_LEFT, K::Static, "Left:", 30, 50, 32, 8},
         {region_page::IDC_EDIT_LEFT, K::Edit, "", 64, 48, 46, 13, platform::kBorder},
@@ -124,6 +125,12 @@ const DialogTemplate kOutputPage{
         {output_page::IDC_AUTO_SAVE, K::RadioButton, "Auto Save", 40, 53, 80, 10},
         {output_page::IDC_FOLDER, K::FolderEdit, "", 49, 68, 204, 14, platform::kBorder},
         {output_page::IDC_OPEN, K::PushButton, "Open", 255, 68, 38, 14},
+        {output_page::IDC_STOP_AFTER, K::CheckBox, "Stop after", 40, 95, 64, 10},
+        {output_page::IDC_STOP_AFTER_TIME, K::Edit, "", 190, 93, 46, 14, platform::kBorder},
+        {output_page::IDC_STOP_AFTER_HINT, K::Static, "(hours:minutes:seconds)", 240, 96, 108, 8},
+        {output_page::IDC_FREE_SPACE, K::CheckBox, "Stop when free space falls below", 40, 114, 148, 10},
+        {output_page::IDC_FREE_SPACE_MB, K::Edit, "", 190, 112, 46, 14, platform::kBorder},
+        {output_page::IDC_FREE_SPACE_UNIT, K::Static, "MB", 240, 115, 30, 8},
     }};
 
 const DialogTemplate kRegionOverlay{

@@ -68,6 +68,7 @@ constexpr int IDC_SELECT_WINDOW = 1032;
 constexpr int IDC_SELECT_REGION = 1018;
 constexpr int IDC_SHOW_FLASHING = 1038;
 constexpr int IDC_SHOW_SELECTED = 1065;
+constexpr int IDC_MONITOR = 1207;  // which monitor Full Screen records, when there are several
 }  // namespace region_page
 
 // The Video page (IDD_VIDEO_PAGE).
@@ -119,6 +120,12 @@ constexpr int IDC_SAVE_MANUALLY = 1008;
 constexpr int IDC_AUTO_SAVE = 1009;
 constexpr int IDC_FOLDER = 1011;
 constexpr int IDC_OPEN = 1018;
+constexpr int IDC_STOP_AFTER = 1200;
+constexpr int IDC_STOP_AFTER_TIME = 1201;
+constexpr int IDC_STOP_AFTER_HINT = 1202;
+constexpr int IDC_FREE_SPACE = 1203;
+constexpr int IDC_FREE_SPACE_MB = 1204;
+constexpr int IDC_FREE_SPACE_UNIT = 1205;
 }  // namespace output_page
 
 // The Options dialog (IDD_OPTIONS).
@@ -145,6 +152,13 @@ constexpr int IDC_STOP_CTRL = 1046;
 constexpr int IDC_STOP_ALT = 1047;
 constexpr int IDC_STOP_SHIFT = 1048;
 constexpr int IDC_STOP_KEY = 1026;
+// Added on a Wayland session whose portal binds the hot keys: what the desktop gave each of
+// Start, Pause and Stop, why it gave none, and the button that asks it again.
+constexpr int IDC_START_GIVEN = 1240;
+constexpr int IDC_PAUSE_GIVEN = 1241;
+constexpr int IDC_STOP_GIVEN = 1242;
+constexpr int IDC_SHORTCUTS_FAULT = 1243;
+constexpr int IDC_SHORTCUTS_ASK_AGAIN = 1244;
 }  // namespace options_dialog
 
 // The progress dialog of a save (IDD_PROGRESS).
@@ -193,6 +207,8 @@ constexpr std::uint32_t WM_USER_RECORDFINISH = 0x401;
 constexpr std::uint32_t WM_USER_RECORDINTERRUPTED = 0x402;
 constexpr std::uint32_t WM_USER_TRAYNOTIFY = 0x46F;
 constexpr std::uint32_t WM_USER_FLASHFRAME = 0x470;  // wParam 0 show, 1 hide
+// The recording stopped itself at a limit (wParam the LimitStop, lParam the recording's number).
+constexpr std::uint32_t WM_USER_LIMITSTOP = 0x480;
 
 // Hot-key ids.
 constexpr int kHotKeyStart = 0xB1A5;

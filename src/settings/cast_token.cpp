@@ -7,21 +7,32 @@
 
 namespace settings {
 
-std::string LoadCastToken(const std::string& iniPath) {
-    return CIni(iniPath).GetString(kCastTokenSetting.section, kCastTokenSetting.key,
-                                   kCastTokenSetting.def);
+namespace {
+
+const TextSetting& TokenSetting(platform::wayland::CastSource source) {
+    return source == platform::wayland::CastSource::Window ? kCastWindowTokenSetting
+                                                            : kCastTokenSetting;
 }
 
-bool SaveCastToken(const std::string& iniPath, const std::string& token) {
-    return platform::WritePrivateProfileString(kCastTokenSetting.section, kCastTokenSetting.key,
-                                               token.c_str(), iniPath);
+}  // namespace
+
+std::string LoadCastToken(const std::string& iniPath, platform::wayland::CastSource source) {
+    const TextSetting& setting = TokenSetting(source);
+    return CIni(iniPath).GetString(setting.section, setting.key, setting.def);
+}
+
+bool SaveCastToken(const std::string& iniPath, platform::wayland::CastSource source,
+                   const std::string& token) {
+    const TextSetting& setting = TokenSetting(source);
+    return platform::WritePrivateProfileString(setting.section, setting.key, token.c_str(), iniPath);
 }
 
 void InstallCastTokenStore(const std::string& iniPath) {
-    platform::SetCastTokenStore({[iniPath] { return LoadCastToken(iniPath); },
-                                 [iniPath](const std::string& token) {
-                                     return SaveCastToken(iniPath, token);
-                                 }});
+    platform::SetCastTokenStore(
+        {[iniPath](platform::wayland::CastSource source) { return LoadCastToken(iniPath, source); },
+         [iniPath](platform::wayland::CastSource source, const std::string& token) {
+             return SaveCastToken(iniPath, source, token);
+         }});
 }
 
 }  // namespace settings

@@ -34,9 +34,15 @@ struct RecordSettings {
 
     // [Area Settings]; RecordRight and RecordBottom are the width and height.
     std::int32_t RecordMode, RecordLeft, RecordTop, RecordRight, RecordBottom, FlashingRect;
+    // The monitor Full Screen records when there are several: its name, "*" for all of them,
+    // empty until one is chosen (then the monitor the main window is on).
+    std::string RecordMonitor;
     // [Output Settings]
     std::int32_t AutoSave;
     std::string AutoSaveDir;
+    // Stop after StopAfterSeconds of recording when StopAfter is set; stop when a folder written
+    // to has less than StopFreeSpaceMB free when StopFreeSpace is set.
+    std::int32_t StopAfter, StopAfterSeconds, StopFreeSpace, StopFreeSpaceMB;
     // [Video Settings]
     std::int32_t VideoQuanlity, HighLightSize, RecordMouse, FrameRate, HighLightMouse;
     std::int32_t HighLightMouseCOLOR, ClickHighMouse, ClickHighMouseLeftCOLOR,

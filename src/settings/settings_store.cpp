@@ -56,6 +56,7 @@ void LoadSettings(RecordSettings& s, const std::string& iniPath, const platform:
     CIni ini(iniPath);
     for (const IntSetting& setting : kIntSettings)
         if (setting.reader != Reader::Options) Read(ini, setting, DefaultFor(setting, window), s);
+    s.RecordMonitor = ini.GetString(kAreaSection, "RecordMonitor", "");
     s.AutoSaveDir = ini.GetString(kOutputSection, "AutoSaveDir", "");
     s.SoundInput = ini.GetString(kAudioSection, "SoundInput", "");
     s.SoundProgram = ini.GetString(kAudioSection, "SoundProgram", "");
@@ -74,6 +75,7 @@ void LoadHotKeyOptions(RecordSettings& s, const std::string& iniPath) {
 bool SaveSettings(const RecordSettings& s, const std::string& path,
                   const platform::WAVEFORMATEX* compressed) {
     bool ok = WriteSection(s, kAreaSection, path);
+    ok &= platform::WritePrivateProfileString(kAreaSection, "RecordMonitor", s.RecordMonitor.c_str(), path);
     ok &= WriteSection(s, kOutputSection, path);
     ok &= platform::WritePrivateProfileString(kOutputSection, "AutoSaveDir", s.AutoSaveDir.c_str(), path);
     ok &= WriteSection(s, kVideoSection, path);

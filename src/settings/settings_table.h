@@ -53,6 +53,10 @@ inline constexpr IntSetting kIntSettings[] = {
     {kAreaSection, "RecordBottom", Int, &S::RecordBottom, 0, WindowDefault::Height},
     {kAreaSection, "FlashingRect", Flag, &S::FlashingRect, 1},
     {kOutputSection, "AutoSave", Flag, &S::AutoSave, 0},
+    {kOutputSection, "StopAfter", Flag, &S::StopAfter, 0},
+    {kOutputSection, "StopAfterSeconds", Int, &S::StopAfterSeconds, 3600},
+    {kOutputSection, "StopFreeSpace", Flag, &S::StopFreeSpace, 1},
+    {kOutputSection, "StopFreeSpaceMB", Int, &S::StopFreeSpaceMB, 500},
     {kVideoSection, "VideoQuanlity", Int, &S::VideoQuanlity, 65},
     {kVideoSection, "HighLightSize", Int, &S::HighLightSize, 64},
     {kVideoSection, "RecordMouse", Flag, &S::RecordMouse, 1},
@@ -142,6 +146,8 @@ struct TextSetting {
 // The desktop's permission to cast the screen again without asking (a Wayland session's portal
 // restore token; single-use, replaced after every cast that starts).
 inline constexpr TextSetting kCastTokenSetting = {kScreenCastSection, "RestoreToken", ""};
+// The same for the window picked through the desktop (Select Window on such a session).
+inline constexpr TextSetting kCastWindowTokenSetting = {kScreenCastSection, "WindowRestoreToken", ""};
 
 // The default of a member of the table (0 for one it does not list).
 constexpr std::int32_t DefaultOf(std::int32_t RecordSettings::*member) {

@@ -16,12 +16,25 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 // A queued message. A sent message carries a promise that is always kept: with the handler's
 // result, or with 0 when the event is dropped because its window went away.
+// Qt's event queue hands the event over under a lock the race detectors cannot see (Debian's Qt
+// is not built with them); the release in Publish and the acquire in Received say the same to
+// them, so what the sender wrote before posting is seen as written before it is read.
+std::atomic<std::uint64_t> handedOver{0};
+
 class MessageEvent : public QEvent {
 public:
     MessageEvent(std::uint32_t m, WPARAM w, LPARAM l,
                  std::shared_ptr<std::promise<LRESULT>> reply = nullptr)
         : QEvent(kMessageEvent), message(m), wParam(w), lParam(l), reply_(std::move(reply)) {}
-    ~MessageEvent() override { Answer(0); }
+    ~MessageEvent() override {
+        Received();
+        Answer(0);
+    }
+    MessageEvent* Publish() {
+        handedOver.fetch_add(1, std::memory_order_release);
+        return this;
+    }
+    static void Received() { (void)handedOver.load(std::memory_order_acquire); }
     void Answer(LRESULT result) {
         if (reply_) {
             reply_->set_value(result);
@@ -49,6 +62,7 @@ class MessageWindow::Receiver : public QObject {
 public:
     explicit Receiver(MessageWindow* owner) : owner_(owner) {}
     bool event(QEvent* e) override {
+        MessageEvent::Received();
         if (e->type() != kMessageEvent) return QObject::event(e);
         auto* m = static_cast<MessageEvent*>(e);
         m->Answer(owner_->Dispatch(m->message, m->wParam, m->lParam));
@@ -88,7 +102,7 @@ bool PostMessage(WindowHandle window, std::uint32_t message, WPARAM wParam, LPAR
     auto it = Registry().find(window);
     if (it == Registry().end()) return false;
     QCoreApplication::postEvent(it->second->receiver_.get(),
-                                new MessageEvent(message, wParam, lParam));
+                                (new MessageEvent(message, wParam, lParam))->Publish());
     return true;
 }
 
@@ -104,7 +118,7 @@ LRESULT SendMessage(WindowHandle window, std::uint32_t message, WPARAM wParam, L
     auto reply = std::make_shared<std::promise<LRESULT>>();
     std::future<LRESULT> answer = reply->get_future();
     QCoreApplication::postEvent(target->receiver_.get(),
-                                new MessageEvent(message, wParam, lParam, std::move(reply)));
+                                (new MessageEvent(message, wParam, lParam, std::move(reply)))->Publish());
     lock.unlock();
     return answer.get();
 }

@@ -1,9 +1,14 @@
 #pragma once
 // The screen as the cast's PipeWire stream shows it, behind the ScreenSource seam: each grab
-// converts the newest frame (a still screen gives the last one again); areas are given in the
-// compositor's logical coordinates and cut from the stream in its own pixels.
+// converts the newest frame (a still screen gives the last one again). A monitor's areas are
+// given in the compositor's logical coordinates and cut from the stream in its own pixels; a
+// window's stream is fitted whole into the area's size, however the window's size changes.
+// Where the stream carries the pointer as metadata, the source reports it, mapped the way the
+// last grab mapped the picture; it is hidden while outside the stream.
 // Thread contract: a source is used by one thread (the recording thread); the stream it shares
 // with the cast guards itself.
+#include "platform/wayland/cursor_meta.h"
+#include "platform/wayland/frame_pixels.h"
 #include "platform/x11/screen_source.h"
 
 #include <cstdint>
@@ -18,12 +23,30 @@ struct MonitorArea {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+struct CastSourceKind {
+    MonitorArea monitor;
+    bool window = false;          // the stream is one window: fitted, its position ignored
+    bool pointerMetadata = false; // the pointer comes as metadata, not in the picture
+};
+
 std::unique_ptr<ScreenSource> MakeCastScreenSource(std::shared_ptr<PipeWireStream> stream,
-                                                   const MonitorArea& monitor);
+                                                   const CastSourceKind& kind);
+
+// How a grab of the area (left, top, width, height) maps the stream's pixels.
+struct CastMapping {
+    PixelRect source;           // stream pixels shown
+    int left = 0, top = 0, width = 0, height = 0;  // where they land, screen coordinates
+    int frameWidth = 0, frameHeight = 0;
+};
 
 // The area (left, top, width, height) of the screen as 24-bit bottom-up rows, as
 // ScreenSource::Grab gives it; false (black rows) without a frame or once the stream ended.
-bool ReadCastArea(PipeWireStream& stream, const MonitorArea& monitor, int left, int top,
-                  int width, int height, std::uint8_t* rows, int stride);
+// `mapping`, when given, receives how the stream was mapped.
+bool ReadCastArea(PipeWireStream& stream, const CastSourceKind& kind, int left, int top,
+                  int width, int height, std::uint8_t* rows, int stride,
+                  CastMapping* mapping = nullptr);
+
+// The screen position of `pointer` under `mapping`; not visible outside the stream's frame.
+ReportedPointer MapCastPointer(const CastPointer& pointer, const CastMapping& mapping);
 
 }  // namespace platform::wayland

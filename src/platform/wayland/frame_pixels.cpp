@@ -49,6 +49,18 @@ PixelRect LogicalToStream(const PixelRect& logical, int logicalWidth, int logica
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+PixelRect FitWindow(int frameWidth, int frameHeight, int width, int height) {
+    if (frameWidth <= width && frameHeight <= height)
+        return {(frameWidth - width) / 2, (frameHeight - height) / 2, width, height};
+    // Scaled by the smaller of width / frameWidth and height / frameHeight.
+    if (1LL * frameWidth * height >= 1LL * frameHeight * width) {
+        const int span = static_cast<int>((1LL * height * frameWidth + width / 2) / width);
+        return {0, (frameHeight - span) / 2, frameWidth, span};
+    }
+    const int span = static_cast<int>((1LL * width * frameHeight + height / 2) / height);
+    return {(frameWidth - span) / 2, 0, span, frameHeight};
+}
+
 void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int height,
                 std::uint8_t* rows, int stride) {
     if (width <= 0 || height <= 0) return;

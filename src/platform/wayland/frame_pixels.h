@@ -28,6 +28,12 @@ struct PixelRect {
 PixelRect LogicalToStream(const PixelRect& logical, int logicalWidth, int logicalHeight,
                           int streamWidth, int streamHeight);
 
+// The rectangle of stream pixels that, copied into `width` × `height`, shows a whole window
+// `frameWidth` × `frameHeight`: a window that fits is centred pixel for pixel with black round
+// it, a larger one is scaled down, keeping its proportions, and centred. The rectangle reaches
+// past the frame where the output is padded.
+PixelRect FitWindow(int frameWidth, int frameHeight, int width, int height);
+
 // Writes the frame's `source` rectangle as `width` × `height` pixels (B, G, R) into `rows`,
 // stored bottom-up `stride` bytes apart: copied pixel for pixel when the sizes agree, else taken
 // from the nearest source pixel. Parts of `source` outside the frame read as black; row padding

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 #pragma GCC diagnostic pop
@@ -23,6 +25,10 @@ namespace platform::wayland {
 namespace {
 
 constexpr std::uint64_t kLinearModifier = 0;  // DRM_FORMAT_MOD_LINEAR
+// Room for the cursor metadata with a picture of up to 256 x 256 (at least one of 1 x 1).
+constexpr int CursorMetaSize(int side) {
+    return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
+}
 
 struct Mapping {
     void* base = nullptr;
@@ -97,7 +103,13 @@ struct PipeWireStream::Impl {
     std::uint64_t modifier = kLinearModifier;
     bool dmabufRefused = false;
     pw_buffer* held = nullptr;
+    // The held frame copied when the buffers are renegotiated (a window resized), given until the
+    // first frame of the new size arrives.
+    std::vector<std::uint8_t> keptPixels;
+    FrameView kept;
     long frames = 0;
+    CastPointer pointer;
+    bool badCursorSaid = false;
     std::atomic<bool> ended{false};
     std::string endReason;
 
@@ -110,6 +122,19 @@ struct PipeWireStream::Impl {
         pw_thread_loop_signal(loop, false);
         pw_thread_loop_unlock(loop);
     }
+
+    // Copies the held frame (of the format still known) to be given until the next one.
+    void KeepHeld() {
+        const FrameView view = View(held);
+        if (!view.data) return;
+        keptPixels.assign(view.data, view.data + static_cast<std::size_t>(view.stride) * (view.height - 1) +
+                                         static_cast<std::size_t>(view.width) * 4);
+        kept = view;
+        kept.data = keptPixels.data();
+    }
+
+    // The newest picture: the held buffer's, else the one kept over a renegotiation.
+    FrameView Newest() const { return held ? View(held) : kept; }
 
     int Params(const spa_pod** params, spa_pod_builder* b) const {
         int n = 0;
@@ -151,6 +176,7 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
         spa_format_video_raw_parse(param, &info) < 0)
         return;
     PixelFormat format;
+    if (impl->held) impl->KeepHeld();
     if (!ToPixelFormat(info.format, &format)) {
         impl->End("the stream's pixel format " + std::to_string(info.format) + " is not supported");
         return;
@@ -166,11 +192,16 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
     const int types = impl->dmabuf ? 1 << SPA_DATA_DmaBuf
                                    : (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr);
-    const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(types)))};
-    pw_stream_update_params(impl->stream, params, 1);
+    const spa_pod* params[2] = {
+        static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(types))),
+        static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+            SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
+            SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(256), CursorMetaSize(1), CursorMetaSize(1024))))};
+    pw_stream_update_params(impl->stream, params, 2);
     LogXLine("Screen cast: " + std::to_string(impl->width) + "x" + std::to_string(impl->height) +
              " " + FormatName(format) +
              (impl->dmabuf ? " as DMA-BUF (LINEAR, read through mmap)" : " in shared memory"));
@@ -194,7 +225,10 @@ void OnAddBuffer(void* data, pw_buffer* buffer) {
 
 void OnRemoveBuffer(void* data, pw_buffer* buffer) {
     auto* impl = static_cast<Impl*>(data);
-    if (impl->held == buffer) impl->held = nullptr;
+    if (impl->held == buffer) {
+        if (!impl->kept.data) impl->KeepHeld();  // buffers cleared before the new format came
+        impl->held = nullptr;
+    }
     if (auto* mapping = static_cast<Mapping*>(buffer->user_data)) {
         munmap(mapping->base, mapping->length);
         delete mapping;
@@ -215,10 +249,21 @@ void RefuseDmabuf(Impl* impl) {
     pw_stream_update_params(impl->stream, params, static_cast<std::uint32_t>(n));
 }
 
+// The pointer of a buffer's cursor metadata, when it has any.
+void ReadPointer(Impl* impl, pw_buffer* buffer) {
+    const spa_meta* meta = spa_buffer_find_meta(buffer->buffer, SPA_META_Cursor);
+    if (!meta || !meta->data) return;
+    if (!ApplyCursorMeta(meta->data, meta->size, &impl->pointer) && !impl->badCursorSaid) {
+        impl->badCursorSaid = true;
+        LogXLine("Screen cast: a buffer's cursor metadata cannot be read; the pointer is kept as it was");
+    }
+}
+
 void OnProcess(void* data) {
     auto* impl = static_cast<Impl*>(data);
     pw_buffer* newest = nullptr;
     while (pw_buffer* b = pw_stream_dequeue_buffer(impl->stream)) {
+        ReadPointer(impl, b);
         if (newest) pw_stream_queue_buffer(impl->stream, newest);
         newest = b;
     }
@@ -231,6 +276,10 @@ void OnProcess(void* data) {
     }
     if (impl->held) pw_stream_queue_buffer(impl->stream, impl->held);
     impl->held = newest;
+    if (impl->kept.data) {
+        impl->kept = {};
+        impl->keptPixels = {};
+    }
     ++impl->frames;
     pw_thread_loop_signal(impl->loop, false);
 }
@@ -353,10 +402,10 @@ PipeWireStream::~PipeWireStream() {
 
 bool PipeWireStream::ReadNewest(const std::function<void(const FrameView&)>& read) {
     pw_thread_loop_lock(impl_->loop);
-    const bool ok = impl_->held && !impl_->ended;
-    if (ok) read(impl_->View(impl_->held));
+    const FrameView frame = impl_->ended ? FrameView{} : impl_->Newest();
+    if (frame.data) read(frame);
     pw_thread_loop_unlock(impl_->loop);
-    return ok;
+    return frame.data != nullptr;
 }
 
 bool PipeWireStream::WaitForFrame(int ms) {
@@ -368,6 +417,13 @@ bool PipeWireStream::WaitForFrame(int ms) {
     const bool ok = impl_->held && !impl_->ended;
     pw_thread_loop_unlock(impl_->loop);
     return ok;
+}
+
+CastPointer PipeWireStream::Pointer() const {
+    pw_thread_loop_lock(impl_->loop);
+    CastPointer pointer = impl_->pointer;
+    pw_thread_loop_unlock(impl_->loop);
+    return pointer;
 }
 
 bool PipeWireStream::Ended() const { return impl_->ended; }

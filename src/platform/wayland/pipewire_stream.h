@@ -2,10 +2,12 @@
 // The PipeWire stream of a screen cast: connects to the remote the portal opened, negotiates a
 // 32-bit video format on shared memory (or a LINEAR DMA-BUF, mapped), and keeps the newest
 // frame's buffer back from the compositor until a newer one arrives, so that a reader converts
-// straight from it without a copy of the whole frame.
+// straight from it without a copy of the whole frame. Where the desktop sends the pointer as
+// cursor metadata it is read from every buffer, also from those that carry no new picture.
 // Thread contract: the stream runs on a PipeWire thread loop of its own. Every public member may
 // be called from any thread but that loop's; ReadNewest holds the loop's lock while `read` runs,
 // so the frame cannot change or go under it. The destructor stops and joins the loop thread.
+#include "platform/wayland/cursor_meta.h"
 #include "platform/wayland/frame_pixels.h"
 
 #include <functional>
@@ -39,6 +41,8 @@ public:
     // Marks the stream ended for `reason` (the first reason given is kept and logged).
     void End(const std::string& reason);
     StreamCounters Counters() const;
+    // The pointer as the newest buffers' cursor metadata report it (not visible without any).
+    CastPointer Pointer() const;
 
     struct Impl;
 

@@ -21,7 +21,6 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 constexpr int kCallTimeoutMs = 5000;
-constexpr unsigned kCursorEmbedded = 2, kCursorHidden = 1;
 constexpr unsigned kPersistUntilRevoked = 2;
 constexpr unsigned kResponseCancelled = 1;
 
@@ -138,13 +137,20 @@ private:
 };
 
 // SelectSources, Start and OpenPipeWireRemote on an open session.
-bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, const std::string& token,
-                  int answerMs, PortalCast* out) {
+unsigned CursorModeOf(const ScreenCastOffer& offer) {
+    if (offer.cursorModes & kCursorMetadata) return kCursorMetadata;
+    return offer.cursorModes & kCursorEmbedded ? kCursorEmbedded : kCursorHidden;
+}
+
+bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, CastSource source,
+                  const std::string& token, int answerMs, PortalCast* out) {
     const QDBusObjectPath session(out->session);
-    QVariantMap select{{QStringLiteral("types"), kSourceMonitor},
+    const unsigned cursorMode = CursorModeOf(offer);
+    out->cursorMetadata = cursorMode == kCursorMetadata;
+    QVariantMap select{{QStringLiteral("types"),
+                        source == CastSource::Window ? kSourceWindow : kSourceMonitor},
                        {QStringLiteral("multiple"), false},
-                       {QStringLiteral("cursor_mode"),
-                        offer.cursorModes & kCursorEmbedded ? kCursorEmbedded : kCursorHidden}};
+                       {QStringLiteral("cursor_mode"), cursorMode}};
     if (offer.version >= 4) {
         select.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
         if (!token.empty()) select.insert(QStringLiteral("restore_token"), QString::fromStdString(token));
@@ -168,7 +174,7 @@ bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, const std::
             arg.beginStructure();
             arg >> node >> props;
             arg.endStructure();
-            if (found) continue;  // one monitor was asked for
+            if (found) continue;  // one source was asked for
             found = true;
             out->node = node;
             PairOf(props.value(QStringLiteral("position")), &out->x, &out->y);
@@ -195,8 +201,8 @@ bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, const std::
     return out->pipewireFd >= 0;
 }
 
-PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, const std::string& token,
-                     int answerMs) {
+PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSource source,
+                     const std::string& token, int answerMs) {
     PortalCast cast;
     Request creating(bus, QStringLiteral("CreateSession"));
     QVariantMap options{{QStringLiteral("session_handle_token"), creating.Token() + QStringLiteral("s")}};
@@ -207,7 +213,7 @@ PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, const st
         cast.detail = "CreateSession gave no session";
         return cast;
     }
-    if (!StartSession(bus, offer, token, answerMs, &cast)) {
+    if (!StartSession(bus, offer, source, token, answerMs, &cast)) {
         // A refused or cancelled request may have closed the session already.
         QDBusMessage close = QDBusMessage::createMethodCall(
             kService, cast.session, QStringLiteral("org.freedesktop.portal.Session"),
@@ -246,23 +252,25 @@ CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail) {
     return CastFault::None;
 }
 
-PortalCast StartPortalCast(const std::string& restoreToken, int answerMs) {
+PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, int answerMs) {
     PortalCast cast;
     ScreenCastOffer offer;
     cast.fault = ReadScreenCastOffer(&offer, &cast.detail);
     if (cast.fault != CastFault::None) return cast;
-    if (!(offer.sourceTypes & kSourceMonitor)) {
+    const bool window = source == CastSource::Window;
+    if (!(offer.sourceTypes & (window ? kSourceWindow : kSourceMonitor))) {
         cast.fault = CastFault::NoScreenCast;
-        cast.detail = "the ScreenCast portal offers no monitor source";
+        cast.detail = window ? "the ScreenCast portal offers no window source"
+                             : "the ScreenCast portal offers no monitor source";
         return cast;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     const std::string token = offer.version >= 4 ? restoreToken : std::string();
-    cast = StartOnce(bus, offer, token, answerMs);
+    cast = StartOnce(bus, offer, source, token, answerMs);
     if (cast.fault == CastFault::Refused && !token.empty()) {
         LogXLine("Screen cast: the desktop refused the stored permission (" + cast.detail +
                  "); asking again");
-        cast = StartOnce(bus, offer, std::string(), answerMs);
+        cast = StartOnce(bus, offer, source, std::string(), answerMs);
         cast.tokenRefused = true;
     }
     return cast;

@@ -1,6 +1,6 @@
 #pragma once
-// The ScreenCast portal's dialogue over the session bus: CreateSession, SelectSources (a monitor,
-// the cursor embedded, persisted until revoked where the interface knows restore tokens), Start
+// The ScreenCast portal's dialogue over the session bus: CreateSession, SelectSources (a monitor
+// or a window, the cursor as metadata or embedded, persisted until revoked where the interface knows restore tokens), Start
 // (the desktop may ask the user), OpenPipeWireRemote. Every call has a timeout; each request's
 // Response is subscribed to, under the handle token chosen for it, before the call is made.
 // Thread contract: user-interface thread only. StartPortalCast runs a bounded nested event loop
@@ -21,8 +21,12 @@ enum class CastFault {
     NoStream,      // the cast gave no PipeWire stream that could be opened
 };
 
-// Bits of AvailableSourceTypes.
+// Bits of AvailableSourceTypes and AvailableCursorModes.
 constexpr unsigned kSourceMonitor = 1, kSourceWindow = 2;
+constexpr unsigned kCursorHidden = 1, kCursorEmbedded = 2, kCursorMetadata = 4;
+
+// What the desktop is asked to cast: a monitor, or one window its own picker chooses.
+enum class CastSource { Monitor, Window };
 
 struct ScreenCastOffer {
     unsigned version = 0;
@@ -38,6 +42,7 @@ struct PortalCast {
     unsigned node = 0;
     int x = 0, y = 0;          // the monitor's position and size, logical coordinates
     int width = 0, height = 0;
+    bool cursorMetadata = false;  // the pointer comes as metadata (else embedded or hidden)
     std::string restoreToken;  // the token for the next run (empty: none given)
     bool tokenRefused = false; // the token offered was refused and the user was asked again
 };
@@ -45,10 +50,11 @@ struct PortalCast {
 // The interface's properties; NoPortal or NoScreenCast with `detail` when they cannot be read.
 CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail);
 
-// Runs the dialogue. `restoreToken` (may be empty) is offered where the interface knows tokens;
+// Runs the dialogue for `source`, asking for the pointer as metadata where the portal offers it,
+// else embedded. `restoreToken` (may be empty) is offered where the interface knows tokens;
 // a Start the desktop refuses with a token is tried once more without it. `answerMs` bounds each
 // wait for a Response (the chooser's included).
-PortalCast StartPortalCast(const std::string& restoreToken, int answerMs);
+PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, int answerMs);
 
 // Closes the portal session (a call with a timeout; failures are logged).
 void ClosePortalSession(const QString& session);

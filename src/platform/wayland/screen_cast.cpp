@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 using wayland::CastFault;
+using wayland::CastSource;
 
 constexpr int kAnswerMs = 120000;  // the user may take a while in the desktop's chooser
 constexpr int kFirstFrameMs = 2000;
@@ -19,11 +20,13 @@ constexpr int kFirstFrameMs = 2000;
 struct Cast {
     QString session;
     std::shared_ptr<wayland::PipeWireStream> stream;
-    wayland::MonitorArea monitor;
+    wayland::CastSourceKind kind;
+    int width = 0, height = 0;  // the size the portal gave at Start
 };
 
 struct CastState {
     CastTokenStore store;
+    CastSource wanted = CastSource::Monitor;
     bool opening = false;
     std::unique_ptr<wayland::SessionWatch> watch;
     std::mutex mutex;  // guards `cast` (read by the recording thread)
@@ -49,29 +52,23 @@ void Replace(Cast cast) {
     if (!old.session.isEmpty()) wayland::ClosePortalSession(old.session);
 }
 
-void StoreToken(const wayland::PortalCast& started) {
+void StoreToken(CastSource source, const wayland::PortalCast& started) {
     CastTokenStore& store = State().store;
     if (!store.save) return;
-    if (!store.save(started.restoreToken))
+    if (!store.save(source, started.restoreToken))
         LogXLine("Screen cast: the permission token could not be written to Config.ini");
 }
 
-}  // namespace
-
-void SetCastTokenStore(CastTokenStore store) { State().store = std::move(store); }
-
-CastFault EnsureScreenCast(int frameRate) {
+// Opens a cast of `source` in place of the one open.
+CastFault OpenCast(CastSource source, int frameRate) {
     CastState& state = State();
-    if (state.opening) return CastFault::TimedOut;
-    const Cast current = CurrentCast();
-    if (current.stream && !current.stream->Ended()) return CastFault::None;
     state.opening = true;
     state.watch.reset();
     Replace({});
-    const std::string token = state.store.load ? state.store.load() : std::string();
-    wayland::PortalCast started = wayland::StartPortalCast(token, kAnswerMs);
+    const std::string token = state.store.load ? state.store.load(source) : std::string();
+    wayland::PortalCast started = wayland::StartPortalCast(source, token, kAnswerMs);
     state.opening = false;
-    if (started.tokenRefused || started.fault == CastFault::None) StoreToken(started);
+    if (started.tokenRefused || started.fault == CastFault::None) StoreToken(source, started);
     if (started.fault != CastFault::None) {
         LogXLine("Screen cast not opened: " + started.detail);
         return started.fault;
@@ -84,19 +81,60 @@ CastFault EnsureScreenCast(int frameRate) {
         wayland::ClosePortalSession(started.session);
         return CastFault::NoStream;
     }
-    LogXLine("Screen cast opened: PipeWire node " + std::to_string(started.node) + ", monitor " +
-             std::to_string(started.width) + "x" + std::to_string(started.height) + " at " +
-             std::to_string(started.x) + "," + std::to_string(started.y) +
+    const bool window = source == CastSource::Window;
+    LogXLine("Screen cast opened: PipeWire node " + std::to_string(started.node) +
+             (window ? ", a window " : ", monitor ") + std::to_string(started.width) + "x" +
+             std::to_string(started.height) +
+             (window ? "" : " at " + std::to_string(started.x) + "," + std::to_string(started.y)) +
+             (started.cursorMetadata ? ", the pointer as metadata" : ", the pointer embedded") +
              (token.empty() || started.tokenRefused ? ", chosen by the user"
                                                     : ", restored from the stored permission"));
     std::weak_ptr<wayland::PipeWireStream> weak = stream;
     state.watch = std::make_unique<wayland::SessionWatch>(started.session, [weak] {
         if (auto ended = weak.lock()) ended->End("the desktop ended the screen cast");
     });
-    Replace({started.session, stream,
-             {started.x, started.y, started.width, started.height}});
+    wayland::CastSourceKind kind;
+    kind.window = window;
+    kind.pointerMetadata = started.cursorMetadata;
+    if (!window) kind.monitor = {started.x, started.y, started.width, started.height};
+    Replace({started.session, stream, kind, started.width, started.height});
     stream->WaitForFrame(kFirstFrameMs);
     return CastFault::None;
+}
+
+}  // namespace
+
+void SetCastTokenStore(CastTokenStore store) { State().store = std::move(store); }
+
+CastFault EnsureScreenCast(int frameRate) {
+    CastState& state = State();
+    if (state.opening) return CastFault::TimedOut;
+    const Cast current = CurrentCast();
+    const bool wantWindow = state.wanted == CastSource::Window;
+    if (current.stream && !current.stream->Ended() && current.kind.window == wantWindow)
+        return CastFault::None;
+    return OpenCast(state.wanted, frameRate);
+}
+
+CastFault PickCastWindow(int frameRate, int* width, int* height) {
+    CastState& state = State();
+    if (state.opening) return CastFault::TimedOut;
+    const CastFault fault = OpenCast(CastSource::Window, frameRate);
+    if (fault != CastFault::None) return fault;
+    state.wanted = CastSource::Window;
+    const Cast cast = CurrentCast();
+    const wayland::StreamCounters counters = cast.stream->Counters();
+    // The first frame's size; the portal's when no frame came yet.
+    *width = counters.width > 0 ? counters.width : cast.width;
+    *height = counters.height > 0 ? counters.height : cast.height;
+    return CastFault::None;
+}
+
+void UseMonitorCast() { State().wanted = CastSource::Monitor; }
+
+bool CastEmbedsCursor() {
+    const Cast cast = CurrentCast();
+    return !(cast.stream && cast.kind.pointerMetadata);
 }
 
 bool CastOffersWindows() {
@@ -115,8 +153,10 @@ std::unique_ptr<ScreenSource> OpenCastScreenSource(std::string* note) {
         if (note) *note = "Screen copy: no screen cast is open";
         return nullptr;
     }
-    if (note) *note = "Screen copy reads the screen cast's PipeWire stream";
-    return wayland::MakeCastScreenSource(cast.stream, cast.monitor);
+    if (note)
+        *note = cast.kind.window ? "Screen copy reads the picked window's PipeWire stream"
+                                 : "Screen copy reads the screen cast's PipeWire stream";
+    return wayland::MakeCastScreenSource(cast.stream, cast.kind);
 }
 
 CastCounters ScreenCastCounters() {

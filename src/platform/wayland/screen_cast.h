@@ -1,10 +1,11 @@
 #pragma once
 // The recorder's one screen cast on the portal back end: opened when the screen is first needed
-// (the desktop may ask the user), kept open between recordings, closed at exit. Its restore
-// token goes to the store the settings install, replaced after every Start (tokens are
-// single-use), so the user chooses once.
-// Thread contract: EnsureScreenCast, CastOffersWindows and CloseScreenCast run on
-// the user-interface thread; OpenCastScreenSource on any thread. The source holds the
+// (the desktop may ask the user), kept open between recordings, closed at exit. It casts the
+// monitor, or the window the user picked through the desktop (Select Window) until another area
+// is chosen. Each kind's restore token goes to the store the settings install, replaced after
+// every Start (tokens are single-use), so the user chooses once.
+// Thread contract: EnsureScreenCast, PickCastWindow, UseMonitorCast, CastOffersWindows,
+// CastEmbedsCursor and CloseScreenCast run on the user-interface thread; OpenCastScreenSource on any thread. The source holds the
 // stream it reads, so closing the cast under a recording only ends that recording's frames.
 #include "platform/wayland/portal_screencast.h"
 #include "platform/x11/screen_source.h"
@@ -17,8 +18,8 @@ namespace platform {
 
 // Where the restore token is kept (Config.ini): read before a cast opens, written after.
 struct CastTokenStore {
-    std::function<std::string()> load;
-    std::function<bool(const std::string&)> save;
+    std::function<std::string(wayland::CastSource)> load;
+    std::function<bool(wayland::CastSource, const std::string&)> save;
 };
 void SetCastTokenStore(CastTokenStore store);
 
@@ -27,8 +28,17 @@ void SetCastTokenStore(CastTokenStore store);
 // being opened (TimedOut, nothing asked).
 wayland::CastFault EnsureScreenCast(int frameRate);
 
+// Opens a cast of one window the desktop's picker chooses, and records that window from now on;
+// None with its size (the first frame's) when it streams.
+wayland::CastFault PickCastWindow(int frameRate, int* width, int* height);
+// Records the monitor again (a cast of the window is replaced at the next EnsureScreenCast).
+void UseMonitorCast();
+
 // True when the portal offers windows as sources (read once; false without a portal).
 bool CastOffersWindows();
+// True unless the open cast carries the pointer as metadata: the picture has the desktop's own
+// cursor in it (or none), and no pointer is to be drawn.
+bool CastEmbedsCursor();
 
 // A screen source on the open cast, or null (with `note` saying why) when none is open.
 std::unique_ptr<ScreenSource> OpenCastScreenSource(std::string* note);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -31,6 +32,9 @@ public:
     virtual bool Register(WindowHandle window, int id, unsigned mask, int vkCode) = 0;
     // False when nothing was registered under (window, id).
     virtual bool Unregister(WindowHandle window, int id) = 0;
+    // A name and a description for the key of `id`, where the service shows them to the user
+    // (a desktop portal does; X11 grabs do not).
+    virtual void Describe(int, const std::string&, const std::string&) {}
 };
 
 // A hot-key service on its own connection to the X display of $DISPLAY.

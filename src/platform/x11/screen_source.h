@@ -20,6 +20,14 @@ struct CursorImage {
     std::vector<std::uint32_t> argb;
 };
 
+// The pointer as a screen reports it itself, picture included (a screen cast with cursor
+// metadata).
+struct ReportedPointer {
+    bool visible = false;
+    Point at;                                  // the hotspot, in screen coordinates
+    std::shared_ptr<const CursorImage> image;  // null: the standard arrow
+};
+
 class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
@@ -30,6 +38,9 @@ public:
                       int stride) = 0;
     // Pointer position in screen coordinates.
     virtual Point PointerPosition() = 0;
+    // The pointer of the last Grab as the screen reports it; false when the screen knows only
+    // the position (PointerPosition, drawn as the standard arrow).
+    virtual bool PointerReport(ReportedPointer*) { return false; }
     // True once the screen is gone for good (a screen cast the desktop ended): every later Grab
     // fails.
     virtual bool Lost() const { return false; }

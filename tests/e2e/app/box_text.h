@@ -1,5 +1,6 @@
 #pragma once
 // Reading a message box of the running recorder as a user would: its text copied with CTRL+C.
+#include <algorithm>
 #include "support/desktop.h"
 #include "support/test_support.h"
 
@@ -32,8 +33,11 @@ inline std::string AnswerBox(const char* titlePattern, const std::string& expect
         }, std::chrono::seconds(2));
     }
     press(key);
-    testsupport::WaitUntil([&] { return testsupport::FindWindows(titlePattern).empty(); },
-                           std::chrono::seconds(30));
+    // This box gone (another of the same title may follow at once).
+    testsupport::WaitUntil([&] {
+        const auto open = testsupport::FindWindows(titlePattern);
+        return std::find(open.begin(), open.end(), box[0]) == open.end();
+    }, std::chrono::seconds(30));
     return text;
 }
 

@@ -18,7 +18,8 @@ int Count(const std::string& text, const std::string& needle) {
     return n;
 }
 
-// A small tmpfs of its own; needs the right to mount.
+// A small tmpfs of its own; needs the right to mount. The free-space floor is turned off in
+// these tests: they are about meeting the full disk.
 class SmallTemporaryFolder : public RecorderProcess {
 protected:
     void SetUp() override {
@@ -50,7 +51,7 @@ std::vector<std::string> Avis(const std::string& folder) {
 TEST_F(SmallTemporaryFolder, AFullDiskIsNamedTheRecordingSavedOnTheSpotAndTheNextOneWorks) {
     testsupport::TempDir out;
     WriteConfig("[Area Settings]\nRecordMode=1\n[Audio Settings]\nRecordAudio=0\n"
-                "[Output Settings]\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
+                "[Output Settings]\nStopFreeSpace=0\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
     ASSERT_NO_FATAL_FAILURE(Start(folder_));
     Key("F8");
     ASSERT_TRUE(WaitForLog("Start Record")) << Log();
@@ -97,7 +98,7 @@ TEST_F(SmallTemporaryFolder, AFullDiskWhileEncodingMp4KeepsItsFragmentsAndSavesT
     testsupport::TempDir out;
     WriteConfig("[Area Settings]\nRecordMode=1\n[Audio Settings]\nRecordAudio=0\n"
                 "[Video Settings]\nVideoType=102\nEncodeWhileRecording=1\n"
-                "[Output Settings]\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
+                "[Output Settings]\nStopFreeSpace=0\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
     ASSERT_NO_FATAL_FAILURE(Start(folder_));
     Key("F8");
     ASSERT_TRUE(WaitForLog("Start Record")) << Log();

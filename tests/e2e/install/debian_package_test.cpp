@@ -1,5 +1,5 @@
 // The Debian package made from the current build: what it holds, what it depends on, and a menu
-// entry the desktop accepts.
+// entry and software-centre description the desktop accepts.
 #include "platform/core/paths.h"
 #include "platform/core/version.h"
 #include "support/test_support.h"
@@ -45,6 +45,7 @@ void ExpectFiles(const std::string& package) {
         " ./usr/lib/rivive-zuzuve/skins/main.bmp$",
         " ./usr/lib/rivive-zuzuve/skins/Select Area.bmp$",
         " ./usr/share/applications/rivive-zuzuve.desktop$",
+        " ./usr/share/metainfo/rivive-zuzuve.metainfo.xml$",
         " ./usr/share/doc/rivive-zuzuve/copyright$",
         " ./usr/share/doc/rivive-zuzuve/changelog.gz$",
     };
@@ -90,6 +91,21 @@ void ExpectValidMenuEntry(const std::string& package) {
     const std::string text = testsupport::ReadFile(entry);
     EXPECT_NE(text.find("\nExec=rivive-zuzuve\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=rivive-zuzuve\n"), std::string::npos) << text;
+
+    // The software centres' description validates, launches that entry, files the program with
+    // the recorders and carries the package's version.
+    const std::string metainfo = unpacked.File("usr/share/metainfo/rivive-zuzuve.metainfo.xml");
+    const std::string validation =
+        Output("appstreamcli", {"validate", "--no-net", QString::fromStdString(metainfo)}, &code);
+    EXPECT_EQ(code, 0) << validation;
+    EXPECT_EQ(validation.find("W: "), std::string::npos) << validation;
+    const std::string description = testsupport::ReadFile(metainfo);
+    for (const std::string& part :
+         {std::string("<launchable type=\"desktop-id\">rivive-zuzuve.desktop</launchable>"),
+          std::string("<category>AudioVideo</category>"), std::string("<category>Video</category>"),
+          std::string("<category>Recorder</category>"),
+          "<release version=\"" + platform::GetVersionText() + "\""})
+        EXPECT_NE(description.find(part), std::string::npos) << part << "\n" << description;
 }
 
 // One package, made from the build folder as it stands (nothing is rebuilt), for every check.

@@ -45,6 +45,10 @@ public:
     std::vector<area::GridWindow> TopLevelWindows() override { return windows; }
     void MovePointer(int x, int y) override { pointerMoves.push_back({x, y}); }
     void Settle(int) override {}
+    std::vector<recording::Monitor> monitors;
+    std::string mainMonitor;
+    std::vector<recording::Monitor> Monitors() override { return monitors; }
+    std::string MonitorOf(const QWidget*) override { return mainMonitor; }
 };
 
 // Sends a mouse event as the window system would, at screen = window coordinates.
@@ -81,6 +85,8 @@ protected:
     area::CRegionDlg& MakePage() {
         auto desktop = std::make_unique<FakeDesktop>();
         desktop_ = desktop.get();
+        desktop->monitors = monitors_;
+        desktop->mainMonitor = mainMonitor_;
         page_ = std::make_unique<area::CRegionDlg>(settings_, messages_.Handle(), std::move(desktop));
         flashes_.clear();
         return *page_;
@@ -98,6 +104,8 @@ protected:
     std::vector<int> flashes_;
     settings::RecordSettings settings_;
     FakeDesktop* desktop_ = nullptr;
+    std::vector<recording::Monitor> monitors_;  // given to the page's desktop
+    std::string mainMonitor_;
     std::unique_ptr<area::CRegionDlg> page_;
 };
 

@@ -4,6 +4,7 @@
 #include "resources/resource_ids.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 
 using namespace resources::region_page;
@@ -171,3 +172,37 @@ TEST_F(AreaPageTest, EnterAndEscapeLeaveThePageAlone) {
 }
 
 }  // namespace
+
+// One monitor: no list. Several: each by name and size and "All monitors"; a new configuration
+// takes the monitor the main window is on, a choice is kept in the setting, and a change of the
+// monitors refills the list.
+TEST_F(AreaPageTest, FullScreenListsTheMonitorsWhenThereAreSeveral) {
+    monitors_ = {{"HDMI-1", {0, 0, 1920, 1080}}};
+    MakePage();
+    auto* list = qobject_cast<QComboBox*>(Control(IDC_MONITOR));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isVisibleTo(page_.get()));
+    EXPECT_EQ(settings_.RecordMonitor, "");
+
+    monitors_ = {{"HDMI-1", {0, 0, 1920, 1080}}, {"DP-2", {1920, 0, 2560, 1440}}};
+    mainMonitor_ = "DP-2";
+    MakePage();
+    list = qobject_cast<QComboBox*>(Control(IDC_MONITOR));
+    EXPECT_TRUE(list->isVisibleTo(page_.get()));
+    std::vector<QString> items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->itemText(i));
+    EXPECT_EQ(items, Texts({"HDMI-1 (1920x1080)", "DP-2 (2560x1440)", "All monitors"}));
+    EXPECT_EQ(settings_.RecordMonitor, "DP-2");
+    EXPECT_EQ(list->currentIndex(), 1);
+
+    list->activated(2);
+    EXPECT_EQ(settings_.RecordMonitor, "*");
+    list->activated(0);
+    EXPECT_EQ(settings_.RecordMonitor, "HDMI-1");
+
+    // One unplugged: the list goes, the choice stays for when it comes back.
+    desktop_->monitors.pop_back();
+    page_->RefreshMonitors();
+    EXPECT_FALSE(list->isVisibleTo(page_.get()));
+    EXPECT_EQ(settings_.RecordMonitor, "HDMI-1");
+}

@@ -158,3 +158,18 @@ TEST_F(StatusWindowTest, StopButtonHidesTheWindowBeforeTheMainWindowStops) {
 }
 
 }  // namespace
+
+// With a time set the strip counts down what is left of it; paused time (no ticks) is not taken
+// off, and the count never shows less than nothing.
+TEST_F(StatusWindowTest, WithATimeSetTheTimeLeftIsShown) {
+    dlg->SetCountdown(3605);
+    EXPECT_EQ(Label(), "-1:00:05");
+    for (int i = 0; i < 6; ++i) dlg->OnTimer(1);
+    EXPECT_EQ(Label(), "-0:59:59");
+    dlg->ElapsedSeconds = 4000;
+    dlg->OnTimer(1);
+    EXPECT_EQ(Label(), "-0:00:00");
+    dlg->SetCountdown(0);
+    EXPECT_EQ(Label(), "01:06:41");
+    EXPECT_EQ(recording::FormatTimeLeft(360000, 0), "-100:00:00");
+}

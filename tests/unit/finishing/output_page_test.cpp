@@ -96,3 +96,59 @@ TEST_F(OutputPageTest, AFolderThatCannotBeMadeIsReportedAndLeavesTheBoxEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typed as a user would: the box emptied, the text typed, then the focus moved on.
+void Type(QLineEdit* box, const char* text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+    emit box->editingFinished();
+}
+
+}  // namespace
+
+// "Stop after" and the free-space floor: each check box turns its setting and box on and off;
+// what is typed reaches the setting when it is a valid value, anything else is replaced by the
+// setting again when the box is left.
+TEST_F(OutputPageTest, StopAfterAndTheFreeSpaceFloorEditTheirSettings) {
+    settings_.StopAfterSeconds = -4;  // a hand-edited Config.ini: shown as the default
+    Make();
+    QLineEdit* time = qobject_cast<QLineEdit*>(page_->Control(IDC_STOP_AFTER_TIME));
+    QLineEdit* space = qobject_cast<QLineEdit*>(page_->Control(IDC_FREE_SPACE_MB));
+    ASSERT_TRUE(time && space);
+    EXPECT_FALSE(Button(IDC_STOP_AFTER)->isChecked());
+    EXPECT_FALSE(time->isEnabled());
+    EXPECT_EQ(time->text(), "1:00:00");
+    EXPECT_TRUE(Button(IDC_FREE_SPACE)->isChecked());
+    EXPECT_EQ(space->text(), "500");
+    EXPECT_EQ(Button(IDC_STOP_AFTER)->text().toStdString(), GetText("OutPut", "CheckStopAfter"));
+
+    Button(IDC_STOP_AFTER)->click();
+    EXPECT_EQ(settings_.StopAfter, 1);
+    EXPECT_TRUE(time->isEnabled());
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        std::int32_t settings::RecordSettings::*member;
+        std::int32_t value;
+        const char* shown;
+    } cases[] = {
+        {time, "0:00:05", &settings::RecordSettings::StopAfterSeconds, 5, "0:00:05"},
+        {time, "90", &settings::RecordSettings::StopAfterSeconds, 90, "0:01:30"},
+        {time, "1:75", &settings::RecordSettings::StopAfterSeconds, 90, "0:01:30"},
+        {space, "2000", &settings::RecordSettings::StopFreeSpaceMB, 2000, "2000"},
+        {space, "0", &settings::RecordSettings::StopFreeSpaceMB, 2000, "2000"},
+        {space, "lots", &settings::RecordSettings::StopFreeSpaceMB, 2000, "2000"},
+    };
+    for (const Case& c : cases) {
+        Type(c.box, c.typed);
+        EXPECT_EQ(settings_.*c.member, c.value) << c.typed;
+        EXPECT_EQ(c.box->text().toStdString(), c.shown) << c.typed;
+    }
+    Button(IDC_FREE_SPACE)->click();
+    EXPECT_EQ(settings_.StopFreeSpace, 0);
+    EXPECT_FALSE(space->isEnabled());
+}

@@ -84,6 +84,12 @@ public:
     }
     std::int64_t StatusElapsedSeconds() override { return elapsed; }
     void StatusResetElapsed() override { elapsed = 0; }
+    void StatusSetCountdown(std::int64_t seconds) override { countdown = seconds; }
+    std::int64_t countdown = 0;
+    std::vector<recording::Monitor> monitors;
+    std::string mainMonitor;
+    std::vector<recording::Monitor> Monitors() override { return monitors; }
+    std::string MainWindowMonitor() override { return mainMonitor; }
 
     std::string ButtonState() {  // Start, Pause, Stop
         std::string s;

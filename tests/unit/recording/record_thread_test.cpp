@@ -68,6 +68,7 @@ protected:
         env.sound = &sound;
         env.avi = &avi;
         env.clock = &clock;
+        env.writerQueue = 1000;  // the fake clock runs ahead of any writer
     }
 
     // Runs until the scripted grabs are used up (Running is then cleared).
@@ -156,6 +157,66 @@ TEST_F(RecordVideoTest, TenSecondsOfPauseLeaveNoGap) {
     // pause had not been.
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 2, 3}));
     EXPECT_GE(clock.now, 10000u);
+}
+
+// With a time set the recording stops itself once that much is recorded, a pause left out: it
+// says why (WM_USER_LIMITSTOP), stops the sound with the picture, and waits for the Stop that
+// the message brings before it posts its final message.
+TEST_F(RecordVideoTest, TheTimeSetStopsItWithThePauseLeftOut) {
+    std::vector<std::string> order;
+    window.On(WM_USER_LIMITSTOP, [&](platform::WPARAM w, platform::LPARAM) {
+        order.push_back("limit " + std::to_string(w));
+        return 0;
+    });
+    job.RecordAudio = 1;
+    job.StopAfterSeconds = 1;
+    env.limits.stopAfterMs = 1000;
+    env.recordingNumber = 7;
+    frames.onGrab = [this](int grab) {
+        if (grab == 5) job.Paused = 1;
+    };
+    int waits = 0;
+    clock.onSleep = [&] {
+        if (job.Paused && clock.now >= 2500) job.Paused = 0;
+        if (job.StoppedBy != kLimitNone && ++waits == 3) job.Running = 0;  // the Stop arrives
+    };
+    RecordVideo(env, frames, "/tmp/never-written.avi", 100, 100, 64, 48, job.FrameRate);
+    testsupport::WaitUntil([&] { return !ended.empty(); }, std::chrono::milliseconds(500));
+    for (const std::string& e : ended) order.push_back(e);
+
+    // Twenty frames of 50 ms: one second of picture however long the pause.
+    ASSERT_FALSE(avi.positions.empty());
+    EXPECT_EQ(avi.positions.back(), 19);
+    EXPECT_GT(clock.now, 2500u);
+    EXPECT_EQ(job.StoppedBy, kLimitTime);
+    EXPECT_EQ(order, (std::vector<std::string>{"limit 1", "finish"}));
+    EXPECT_EQ(waits, 3) << "the final message waited for the Stop";
+    EXPECT_EQ(sound.calls.back(), "destroy");
+    EXPECT_EQ(frames.outstanding, 0);
+}
+
+// A folder running short of space stops the recording the same way, naming the folder.
+TEST_F(RecordVideoTest, FreeSpaceBelowTheFloorStopsItNamingTheFolder) {
+    std::uint64_t free = 10 * kMegabyte;
+    env.limits.floorBytes = 4 * kMegabyte;
+    env.limits.folders = {"/tmp/rz-temp", "/home/out"};
+    env.limits.freeBytes = [&](const std::string& folder) -> std::optional<std::uint64_t> {
+        return folder == "/home/out" ? free : 100 * kMegabyte;
+    };
+    frames.onGrab = [&](int grab) {
+        if (grab == 30) free = 3 * kMegabyte;
+    };
+    clock.onSleep = [this] {
+        if (job.StoppedBy != kLimitNone) job.Running = 0;
+    };
+    RecordVideo(env, frames, "/tmp/never-written.avi", 100, 100, 64, 48, job.FrameRate);
+    testsupport::WaitUntil([&] { return !ended.empty(); }, std::chrono::milliseconds(500));
+    EXPECT_EQ(job.StoppedBy, kLimitFreeSpace);
+    EXPECT_EQ(job.StoppedFolder, "/home/out");
+    EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
+    // Read every half second: stopped within ten frames of the space running short.
+    EXPECT_GE(avi.positions.back(), 29);
+    EXPECT_LE(avi.positions.back(), 40);
 }
 
 // The picture's time zero is taken after sound capture has started, and a pause leaves the same

@@ -8,6 +8,7 @@
 #include "platform/core/paths.h"
 #include "resources/resource_ids.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,24 @@ using namespace recording;
 
 namespace {
 
+// Counts what the control asks of the desktop.
+class FakeAwake : public platform::ScreenAwake {
+public:
+    explicit FakeAwake(std::vector<std::string>* calls) : calls_(calls) {}
+    ~FakeAwake() override = default;
+    std::vector<std::string> Hold(const std::string&, const std::string&) override {
+        calls_->push_back("hold");
+        return {};
+    }
+    std::vector<std::string> Release() override {
+        calls_->push_back("release");
+        return {};
+    }
+
+private:
+    std::vector<std::string>* calls_;
+};
+
 class ControlTest : public ::testing::Test {
 protected:
     ControlTest() {
@@ -28,6 +47,12 @@ protected:
         control.SetThreadStarter([this](RecordEnvironment env) {
             host.events.push_back("thread");
             started.push_back(env);
+        });
+        control.SetScreenAwake(std::make_unique<FakeAwake>(&awake));
+        // Plenty of room, unless a test says otherwise.
+        control.SetFreeSpace([this](const std::string& folder) -> std::optional<std::uint64_t> {
+            const auto it = freeSpace.find(folder);
+            return it == freeSpace.end() ? std::uint64_t{1} << 40 : it->second;
         });
     }
     std::string State() {
@@ -41,8 +66,10 @@ protected:
     std::vector<std::string> frameCalls;
     CFlashingWnd frame{1920, 1080, std::make_unique<rectest::FakeFrameHost>(&frameCalls)};
     rectest::FakeAvi avi;
+    std::vector<std::string> awake;  // outlives the control, which releases at its end
     RecordingControl control{host, &frame, avi};
     std::vector<RecordEnvironment> started;
+    std::map<std::string, std::uint64_t> freeSpace;
 };
 
 }  // namespace
@@ -134,9 +161,9 @@ TEST_F(ControlTest, StartMinimisesBeforeItStartsTheThreadAndShowsTheStatusWindow
     EXPECT_EQ(order, (std::vector<std::string>{"minimize", "thread", "status-place", "status-show"}));
     EXPECT_TRUE(host.timerRunning);
     EXPECT_EQ(control.Job().ThreadActive.load(), 1);
-    // The area controls are disabled in their fixed order.
+    // The area controls are disabled in their fixed order, the monitor list last.
     EXPECT_EQ(host.areaOrder, (std::vector<int>{1030, 1031, 1013, 1014, 1018, 1032, 1028, 1029,
-                                                1038, 1065, 1036, 1039, 1037, 1040}));
+                                                1038, 1065, 1036, 1039, 1037, 1040, IDC_MONITOR}));
     for (auto [id, enabled] : host.areaControls) EXPECT_FALSE(enabled) << id;
 }
 
@@ -434,7 +461,7 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
         host.events.clear();
         host.settings.ClickHighMouse = 1;
         ScreenGate gate;
-        gate.castEmbedsCursor = true;
+        gate.castEmbedsCursor = [] { return true; };
         gate.prepare = [key](int) { return key; };
         control.SetScreenGate(gate);
         control.OnStart();
@@ -453,7 +480,7 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     std::vector<int> rates;
     int opened = 0;
     ScreenGate gate;
-    gate.castEmbedsCursor = true;
+    gate.castEmbedsCursor = [] { return true; };
     gate.prepare = [&rates](int rate) -> const char* {
         rates.push_back(rate);
         return nullptr;
@@ -476,6 +503,27 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     EXPECT_EQ(control.Job().ClickHighMouse, 0);
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "hook"), 0);
     EXPECT_TRUE(log.Has("The screen cast shows the desktop's own cursor")) << log.Text();
+}
+
+// Where the cast opened at Start carries the pointer as metadata, the recording draws the pointer
+// and the halo itself; whether it does is asked once the cast is open.
+TEST_F(ControlTest, APortalCastWithThePointerAsMetadataKeepsThePointerAndHalo) {
+    bool open = false;
+    ScreenGate gate;
+    gate.castEmbedsCursor = [&open] { return !open; };
+    gate.prepare = [&open](int) -> const char* {
+        open = true;
+        return nullptr;
+    };
+    gate.open = [](std::string*) -> std::unique_ptr<platform::ScreenSource> {
+        return std::make_unique<rectest::FakeScreen>();
+    };
+    control.SetScreenGate(gate);
+    host.settings.RecordMouse = host.settings.HighLightMouse = 1;
+    control.OnStart();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(control.Job().RecordMouse, 1);
+    EXPECT_EQ(control.Job().HighLightMouse, 1);
 }
 
 // A Stop given while the desktop asks the user (the windows keep working) is kept.
@@ -518,7 +566,8 @@ TEST_F(ControlTest, StopAfterFullScreenEnablesOnlyTheModeButtons) {
     control.OnStart();
     host.areaControls.clear();
     control.OnStop();
-    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{IDC_FULL_SCREEN, true}, {IDC_SELECTED_REGION, true}}));
+    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{IDC_FULL_SCREEN, true}, {IDC_SELECTED_REGION, true},
+                                                      {IDC_MONITOR, true}}));
 }
 
 TEST_F(ControlTest, MainWindowMessagesReachTheControl) {
@@ -538,4 +587,150 @@ TEST_F(ControlTest, MainWindowMessagesReachTheControl) {
     EXPECT_TRUE(testsupport::WaitUntil([this] { return control.Job().Running == 0; }));
     EXPECT_EQ(State(), "000 100");
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+// A watched folder below the floor brings a box before anything starts: No leaves the recorder
+// idle, Yes starts with the floor at half of what is free. The limits reach the thread.
+TEST_F(ControlTest, TooLittleFreeSpaceIsAskedAboutBeforeStart) {
+    host.settings.AutoSave = 1;
+    host.settings.AutoSaveDir = "/home/user/Videos";
+    host.settings.StopAfter = 1;
+    host.settings.StopAfterSeconds = 5;
+    host.edits[IDC_EDIT_WIDTH] = "300";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
+    freeSpace["/home/user/Videos"] = 300 * kMegabyte;
+    struct Case {
+        int answer;
+        bool starts;
+    } cases[] = {{platform::IDNO, false}, {platform::IDYES, true}};
+    for (const Case& c : cases) {
+        testsupport::MessageBoxRecorder boxes(c.answer);
+        started.clear();
+        control.OnStart();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const std::string text = boxes.Boxes()[0].text;
+        for (const char* part : {"300 MB", "/home/user/Videos", "500 MB"})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " missing from " << text;
+        EXPECT_EQ(boxes.Boxes()[0].type & 0xF, static_cast<unsigned>(platform::MB_YESNO));
+        ASSERT_EQ(started.size(), c.starts ? 1u : 0u) << c.answer;
+        if (!c.starts) {
+            EXPECT_EQ(State(), "000 100");
+            continue;
+        }
+        const StopLimits& limits = started[0].limits;
+        EXPECT_EQ(limits.floorBytes, 150 * kMegabyte);
+        EXPECT_EQ(limits.stopAfterMs, 5000u);
+        EXPECT_EQ(limits.folders, (std::vector<std::string>{GetTempFolder(), "/home/user/Videos"}));
+        EXPECT_EQ(host.countdown, 5);
+        control.OnStop();
+        ThreadEnds();
+    }
+    // Enough room, or the floor turned off: no box.
+    for (std::int32_t floorOn : {1, 0}) {
+        freeSpace["/home/user/Videos"] = floorOn ? 600 * kMegabyte : 1;
+        host.settings.StopFreeSpace = floorOn;
+        testsupport::MessageBoxRecorder boxes(platform::IDNO);
+        started.clear();
+        control.OnStart();
+        EXPECT_TRUE(boxes.Boxes().empty());
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].limits.floorBytes, floorOn ? 500 * kMegabyte : 0);
+        control.OnStop();
+        ThreadEnds();
+    }
+}
+
+// A recording that stopped itself is stopped as by Stop; a message that comes after a Stop, or
+// names another recording, changes nothing.
+TEST_F(ControlTest, ALimitReachedStopsAsStopDoes) {
+    host.edits[IDC_EDIT_WIDTH] = "300";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
+    control.OnStart();
+    ASSERT_EQ(started.size(), 1u);
+    const platform::LPARAM number = started[0].recordingNumber;
+    control.OnLimitStop(kLimitTime, number + 1);  // not this recording's
+    EXPECT_EQ(State(), "110 011");
+    rectest::LogTail log;
+    host.elapsed = 5;
+    control.OnLimitStop(kLimitTime, number);
+    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(control.Job().RecordedSeconds, 5);
+    EXPECT_NE(log.Text().find("Stop Rivive Zuzuve"), std::string::npos);
+    host.elapsed = 9;
+    control.OnLimitStop(kLimitTime, number);
+    EXPECT_EQ(control.Job().RecordedSeconds, 5);
+}
+
+// The screen is held awake from Start, through a pause, to Stop, an interruption or a limit
+// reached, and at the recorder's exit; a refused Start holds nothing.
+TEST_F(ControlTest, TheScreenIsKeptAwakeJustWhileRecording) {
+    host.edits[IDC_EDIT_WIDTH] = "300";
+    host.edits[IDC_EDIT_HEIGHT] = "200";
+    struct Case {
+        const char* end;
+        std::function<void()> act;
+    } cases[] = {
+        {"stop", [this] { control.OnStop(); }},
+        {"interruption", [this] { control.OnRecordInterrupted(kInterruptScreen, started.back().recordingNumber); }},
+        {"limit", [this] { control.OnLimitStop(kLimitTime, started.back().recordingNumber); }},
+        {"exit", [this] { control.StopAndJoin(); }},
+    };
+    testsupport::MessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        awake.clear();
+        control.OnStart();
+        control.OnPause();
+        control.OnStart();
+        EXPECT_EQ(awake, (std::vector<std::string>{"hold"})) << c.end;
+        c.act();
+        ThreadEnds();
+        ASSERT_FALSE(awake.empty());
+        EXPECT_EQ(awake.back(), "release") << c.end;
+    }
+    awake.clear();
+    host.edits[IDC_EDIT_WIDTH] = "3";
+    control.OnStart();
+    EXPECT_EQ(std::count(awake.begin(), awake.end(), "hold"), 0);
+}
+
+// With several monitors Full Screen records the monitor chosen, all of them, or (none chosen, or
+// one that is not there) the one the main window is on; a monitor going away while it is
+// recorded is noted once.
+TEST_F(ControlTest, FullScreenRecordsTheMonitorChosen) {
+    host.settings.RecordMode = 1;
+    host.monitors = {{"HDMI-1", {0, 0, 1920, 1080}}, {"DP-2", {1920, 0, 2560, 1440}}};
+    host.mainMonitor = "DP-2";
+    struct Case {
+        const char* chosen;
+        Area area;
+        const char* kept;
+    } cases[] = {
+        {"HDMI-1", {0, 0, 1920, 1080}, "HDMI-1"},
+        {"*", {0, 0, 4480, 1440}, "*"},
+        {"", {1920, 0, 2560, 1440}, "DP-2"},
+        {"VGA-1", {1920, 0, 2560, 1440}, "DP-2"},
+    };
+    for (const Case& c : cases) {
+        host.settings.RecordMonitor = c.chosen;
+        started.clear();
+        control.OnStart();
+        ASSERT_EQ(started.size(), 1u) << c.chosen;
+        EXPECT_EQ((Area{started[0].left, started[0].top, started[0].width, started[0].height}), c.area) << c.chosen;
+        EXPECT_EQ(host.settings.RecordMonitor, c.kept);
+        control.OnStop();
+        ThreadEnds();
+    }
+    host.settings.RecordMonitor = "DP-2";
+    control.OnStart();
+    EXPECT_EQ(host.statusX, 3140);
+    rectest::LogTail log;
+    control.OnMonitorsChanged();
+    host.monitors.pop_back();
+    control.OnMonitorsChanged();
+    control.OnMonitorsChanged();
+    const std::string text = log.Text();
+    const std::string line = "Monitor DP-2 went away";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "said once";
+    control.OnStop();
 }
