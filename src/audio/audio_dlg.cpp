@@ -11,7 +11,10 @@
 #include "resources/resource_ids.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QIcon>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -26,6 +29,7 @@ namespace {
 
 constexpr const char* kNoneAvailable = "None Available";
 constexpr const char* kChooserTitle = "Audio Compression Format";
+constexpr int kRefreshMs = 500;  // a program that starts playing is listed within a second
 constexpr int kAudioControls[] = {IDC_CHOOSE_FORMAT, IDC_VOLUME_CONTROL, IDC_QUALITY_LIST,
                                   IDC_TAG_NAME,      IDC_DETAILS,        IDC_SOUND_FROM};
 struct LevelBox {
@@ -75,6 +79,12 @@ CAudioDlg::CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Se
 
     InitSoundFrom();
     OnInitDialog();
+    refresh_ = new QTimer(this);
+    connect(refresh_, &QTimer::timeout, this, [this] {
+        // The chosen program's absence is told in the sound line even while another page shows.
+        if (isVisible() || ChoosesProgram(settings_)) RefreshPrograms();
+    });
+    refresh_->start(kRefreshMs);
     // Connected after initialisation: only the user's changes run the handlers.
     if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_RECORD_AUDIO)))
         connect(box, &QAbstractButton::clicked, this, &CAudioDlg::OnRecordAudio);
@@ -89,19 +99,56 @@ CAudioDlg::CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Se
             connect(edit, &QLineEdit::textChanged, this, [this, id = box.edit] { OnLevelEdited(id); });
 }
 
+// A chosen program that plays nothing now keeps its rows, as does a chosen input that is gone
+// (named by its server name).
+std::vector<SoundFromChoice> CAudioDlg::WithChosenProgram(std::vector<SoundFromChoice> choices) const {
+    if (FindSoundFrom(choices, settings_) >= 0) return choices;
+    if (ChoosesProgram(settings_))
+        AddProgramChoices(choices, {{settings_.SoundProgram, settings_.SoundProgramBinary}, {}});
+    else
+        choices.push_back({settings::kSoundFromInput, settings_.SoundInput, settings_.SoundInput});
+    return choices;
+}
+
+void CAudioDlg::FillSoundFrom(std::vector<SoundFromChoice> choices) {
+    choices_ = std::move(choices);
+    if (!soundFrom_) return;
+    const QSignalBlocker quiet(soundFrom_);
+    soundFrom_->clear();
+    for (const SoundFromChoice& choice : choices_)
+        soundFrom_->addItem(choice.icon.empty() ? QIcon() : QIcon::fromTheme(QString::fromStdString(choice.icon)),
+                            QString::fromStdString(choice.text));
+    soundFrom_->setCurrentIndex(FindSoundFrom(choices_, settings_));
+}
+
+bool CAudioDlg::Playing(const std::vector<platform::SoundProgram>& programs) const {
+    const platform::ProgramIdentity chosen{settings_.SoundProgram, settings_.SoundProgramBinary};
+    return std::any_of(programs.begin(), programs.end(),
+                       [&](const platform::SoundProgram& p) { return platform::BelongsTo(chosen, p.identity); });
+}
+
+void CAudioDlg::RefreshPrograms() {
+    // The list is not renewed under the user's hands.
+    if (soundFrom_ && soundFrom_->view() && soundFrom_->view()->isVisible()) return;
+    const std::vector<platform::SoundProgram> programs = services_.waveIn->waveInListPrograms();
+    const bool playing = Playing(programs);
+    std::vector<SoundFromChoice> fresh = WithChosenProgram(SoundFromChoices(inputs_, programs));
+    const bool same = std::equal(fresh.begin(), fresh.end(), choices_.begin(), choices_.end(),
+                                 [](const SoundFromChoice& a, const SoundFromChoice& b) {
+                                     return a.code == b.code && a.text == b.text && a.icon == b.icon &&
+                                            a.program.binary == b.program.binary;
+                                 });
+    if (!same) FillSoundFrom(std::move(fresh));
+    if (playing == programPlaying_) return;
+    programPlaying_ = playing;
+    if (ChoosesProgram(settings_)) ShowCompressedFormat();
+}
+
 void CAudioDlg::InitSoundFrom() {
-    choices_ = SoundFromChoices(services_.waveIn->waveInListInputs());
-    int row = FindSoundFrom(choices_, settings_);
-    if (row < 0) {
-        // An input that is not there now stays chosen, named by its server name.
-        choices_.push_back({settings::kSoundFromInput, settings_.SoundInput, settings_.SoundInput});
-        row = static_cast<int>(choices_.size()) - 1;
-    }
-    if (soundFrom_) {
-        const QSignalBlocker quiet(soundFrom_);
-        for (const SoundFromChoice& choice : choices_) soundFrom_->addItem(QString::fromStdString(choice.text));
-        soundFrom_->setCurrentIndex(row);
-    }
+    inputs_ = services_.waveIn->waveInListInputs();
+    const std::vector<platform::SoundProgram> programs = services_.waveIn->waveInListPrograms();
+    programPlaying_ = Playing(programs);
+    FillSoundFrom(WithChosenProgram(SoundFromChoices(inputs_, programs)));
     for (const LevelBox& box : kLevelBoxes) {
         auto* edit = qobject_cast<QLineEdit*>(Control(box.edit));
         if (auto* spin = qobject_cast<platform::UpDownCtrl*>(Control(box.spin))) {
@@ -117,8 +164,10 @@ void CAudioDlg::InitSoundFrom() {
 void CAudioDlg::EnableLevels() {
     const std::int32_t from = settings_.SoundFrom;
     const bool on = settings_.RecordAudio != 0;
-    const bool microphone = from != settings::kSoundFromComputer;
-    const bool computer = from == settings::kSoundFromComputer || from == settings::kSoundFromBoth;
+    // The computer sound's level is the program's when a program is chosen.
+    const bool microphone = from != settings::kSoundFromComputer && from != settings::kSoundFromProgram;
+    const bool computer = from == settings::kSoundFromComputer || from == settings::kSoundFromBoth ||
+                          from == settings::kSoundFromProgram || from == settings::kSoundFromProgramAndMicrophone;
     for (const LevelBox& box : kLevelBoxes) {
         const bool used = on && (box.level == &settings::RecordSettings::MicrophoneLevel ? microphone : computer);
         for (int id : {box.edit, box.spin, box.label})
@@ -132,6 +181,11 @@ void CAudioDlg::OnSoundFromChanged() {
     const SoundFromChoice& choice = choices_[static_cast<std::size_t>(row)];
     settings_.SoundFrom = choice.code;
     settings_.SoundInput = choice.input;
+    if (!choice.program.Empty()) {
+        settings_.SoundProgram = choice.program.name;
+        settings_.SoundProgramBinary = choice.program.binary;
+        RefreshPrograms();
+    }
     EnableLevels();
     ShowCompressedFormat();
 }
@@ -292,7 +346,9 @@ void CAudioDlg::ShowCompressedFormat() {
     if (!DescribeFormat(*PageCompressedFormat(), tag, details)) return;
     platform::SetDlgItemText(this, IDC_TAG_NAME, tag.c_str());
     platform::SetDlgItemText(this, IDC_DETAILS, details.c_str());
-    SetSoundLine(GetText("StatusInfo", "RecordAudio") + tag + ", " + SoundFromName(settings_, choices_));
+    std::string from = SoundFromName(settings_, choices_);
+    if (ChoosesProgram(settings_) && !programPlaying_) from += " " + std::string(GetText("StatusInfo", "WaitsForProgram"));
+    SetSoundLine(GetText("StatusInfo", "RecordAudio") + tag + ", " + from);
 }
 
 void CAudioDlg::ApplyAudioPage() {

@@ -4,8 +4,10 @@
 // sound and video are joined is shown and chosen here. The page edits a working copy of the
 // formats and commits it into the settings and the process's compressed format after every
 // successful change. "Sound from" chooses the microphone, the computer's sound, both mixed, or an
-// input the sound server lists, each source with its level. It keeps the main window's sound line
-// up to date.
+// input the sound server lists, or a program playing sound (alone or with the microphone), each
+// source with its level; the programs are looked up again every half second, and a chosen program
+// that plays nothing now stays in the list. It keeps the main window's sound line up to date,
+// saying so while the chosen program plays nothing.
 // Thread contract: user-interface thread only.
 #include "audio/compressed_format.h"
 #include "audio/sound_sources.h"
@@ -23,6 +25,7 @@
 #include <vector>
 
 class QComboBox;
+class QTimer;
 
 namespace audio {
 
@@ -56,6 +59,8 @@ public:
     void OnVolumeControl();
     void OnSoundFromChanged();
     void OnLevelEdited(int id);
+    // Looks up the programs playing now and renews the list's program rows.
+    void RefreshPrograms();
 
     // The rows of the "Sound from" list.
     const std::vector<SoundFromChoice>& SoundFromRows() const { return choices_; }
@@ -83,6 +88,10 @@ private:
     void SetSoundLine(const std::string& text);
     void InitSoundFrom();
     void EnableLevels();
+    void FillSoundFrom(std::vector<SoundFromChoice> choices);
+    // True when the chosen program is among `programs`.
+    bool Playing(const std::vector<platform::SoundProgram>& programs) const;
+    std::vector<SoundFromChoice> WithChosenProgram(std::vector<SoundFromChoice> choices) const;
 
     settings::RecordSettings& settings_;
     QWidget* mainWindow_;
@@ -97,6 +106,9 @@ private:
     std::vector<std::uint32_t> qualityBits_;
     QComboBox* soundFrom_ = nullptr;
     std::vector<SoundFromChoice> choices_;
+    std::vector<platform::SoundInput> inputs_;
+    bool programPlaying_ = false;  // the chosen program, if any, was in the last look-up
+    QTimer* refresh_ = nullptr;
 };
 
 }  // namespace audio

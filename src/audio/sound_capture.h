@@ -31,6 +31,9 @@ public:
     // The sources (their descriptions, joined by ", ") that were lost during the last recording
     // while the others went on; read after StopAudioRecording.
     virtual std::string LostSources() const { return {}; }
+    // The chosen program, when its sound was missing for part of the last recording (it moved to
+    // another output, or it or the sound server went away); read after StopAudioRecording.
+    virtual std::string ProgramMissing() const { return {}; }
     // Completes the WAVE file (if one exists) and clears the reference.
     virtual void DestroySoundFile() = 0;
     // False when this recording's WAVE file could not be completed: its header, a write of its

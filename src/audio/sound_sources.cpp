@@ -18,6 +18,13 @@ platform::SoundSources SoundSourcesOf(const settings::RecordSettings& s) {
     switch (s.SoundFrom) {
         case settings::kSoundFromComputer: sources.kind = Kind::ComputerSound; break;
         case settings::kSoundFromBoth: sources.kind = Kind::Both; break;
+        case settings::kSoundFromProgram:
+        case settings::kSoundFromProgramAndMicrophone:
+            if (!s.SoundProgram.empty()) {
+                sources.kind = s.SoundFrom == settings::kSoundFromProgram ? Kind::Program : Kind::ProgramAndMicrophone;
+                sources.program = {s.SoundProgram, s.SoundProgramBinary};
+            }
+            break;
         case settings::kSoundFromInput:
             if (!s.SoundInput.empty()) {
                 sources.kind = Kind::Input;
@@ -29,7 +36,21 @@ platform::SoundSources SoundSourcesOf(const settings::RecordSettings& s) {
     return sources;
 }
 
-std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundInput>& inputs) {
+bool ChoosesProgram(const settings::RecordSettings& s) {
+    using Kind = platform::SoundSources::Kind;
+    const Kind kind = SoundSourcesOf(s).kind;
+    return kind == Kind::Program || kind == Kind::ProgramAndMicrophone;
+}
+
+void AddProgramChoices(std::vector<SoundFromChoice>& choices, const platform::SoundProgram& program) {
+    const platform::ProgramIdentity& id = program.identity;
+    choices.push_back({settings::kSoundFromProgram, "", id.name, id, program.iconName});
+    choices.push_back({settings::kSoundFromProgramAndMicrophone, "", id.name + " with the microphone", id,
+                       program.iconName});
+}
+
+std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundInput>& inputs,
+                                              const std::vector<platform::SoundProgram>& programs) {
     std::vector<SoundFromChoice> choices = {
         {settings::kSoundFromMicrophone, "", "Microphone"},
         {settings::kSoundFromComputer, "", "Computer sound"},
@@ -37,24 +58,30 @@ std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundI
     };
     for (const platform::SoundInput& input : inputs)
         choices.push_back({settings::kSoundFromInput, input.name, input.description});
+    for (const platform::SoundProgram& program : programs) AddProgramChoices(choices, program);
     return choices;
 }
 
 int FindSoundFrom(const std::vector<SoundFromChoice>& choices, const settings::RecordSettings& s) {
     using Kind = platform::SoundSources::Kind;
     const platform::SoundSources sources = SoundSourcesOf(s);
-    const std::int32_t code = sources.kind == Kind::ComputerSound ? settings::kSoundFromComputer
-                              : sources.kind == Kind::Both        ? settings::kSoundFromBoth
-                              : sources.kind == Kind::Input       ? settings::kSoundFromInput
-                                                                  : settings::kSoundFromMicrophone;
+    const std::int32_t code = sources.kind == Kind::ComputerSound          ? settings::kSoundFromComputer
+                              : sources.kind == Kind::Both                 ? settings::kSoundFromBoth
+                              : sources.kind == Kind::Input                ? settings::kSoundFromInput
+                              : sources.kind == Kind::Program              ? settings::kSoundFromProgram
+                              : sources.kind == Kind::ProgramAndMicrophone ? settings::kSoundFromProgramAndMicrophone
+                                                                           : settings::kSoundFromMicrophone;
     for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i].code == code && choices[i].input == sources.input) return static_cast<int>(i);
+        if (choices[i].code == code && choices[i].input == sources.input &&
+            (sources.program.Empty() ? choices[i].program.Empty() : platform::BelongsTo(sources.program, choices[i].program)))
+            return static_cast<int>(i);
     return -1;
 }
 
 std::string SoundFromName(const settings::RecordSettings& s, const std::vector<SoundFromChoice>& choices) {
     const int row = FindSoundFrom(choices, s);
     if (row >= 0) return choices[static_cast<std::size_t>(row)].text;
+    if (ChoosesProgram(s)) return s.SoundProgram;
     return s.SoundInput;
 }
 

@@ -18,10 +18,20 @@ struct SoundFromChoice {
     std::int32_t code;   // a settings::SoundFromCode
     std::string input;   // kSoundFromInput: the input's name
     std::string text;    // what the list shows
+    platform::ProgramIdentity program = {};  // kSoundFromProgram(AndMicrophone)
+    std::string icon = {};                   // the program's icon name, if it gives one
 };
 
-// The three fixed rows, then one per input the sound server lists, by its description.
-std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundInput>& inputs);
+// The three fixed rows, then one per input the sound server lists, by its description, then two
+// per program playing: the program alone and "with the microphone".
+std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundInput>& inputs,
+                                              const std::vector<platform::SoundProgram>& programs = {});
+
+// The two rows of a program.
+void AddProgramChoices(std::vector<SoundFromChoice>& choices, const platform::SoundProgram& program);
+
+// True when the settings choose a program.
+bool ChoosesProgram(const settings::RecordSettings& settings);
 
 // The row of `choices` that the settings name; -1 when none (an input that is gone).
 int FindSoundFrom(const std::vector<SoundFromChoice>& choices, const settings::RecordSettings& settings);

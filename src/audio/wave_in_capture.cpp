@@ -66,6 +66,7 @@ void CWaveInCapture::OpenSoundFile() {
     {
         std::lock_guard lock(m_NewsMutex);
         m_LostSources.clear();
+        m_ProgramMissing.clear();
     }
     m_QueuedBuffers = 0;
     m_SamplesPerBuffer = kSamplesPerBuffer;
@@ -396,8 +397,9 @@ void CWaveInCapture::TakeSourceNews(HWAVEIN device) {
     WaveInSourceNews news;
     if (device == 0 || m_WaveInApi.waveInTakeSourceNews(device, &news) != MMSYSERR_NOERROR) return;
     for (const std::string& line : news.logLines) WriteLogLine(line.c_str());
-    if (news.lostSources.empty()) return;
     std::lock_guard lock(m_NewsMutex);
+    if (!news.programMissing.empty()) m_ProgramMissing = news.programMissing;
+    if (news.lostSources.empty()) return;
     // A device opened again after the server came back starts a list of its own.
     for (std::size_t at = 0; at <= news.lostSources.size();) {
         std::size_t end = news.lostSources.find(", ", at);
@@ -407,6 +409,11 @@ void CWaveInCapture::TakeSourceNews(HWAVEIN device) {
             m_LostSources += (m_LostSources.empty() ? "" : "\n") + name;
         at = end + 2;
     }
+}
+
+std::string CWaveInCapture::ProgramMissing() const {
+    std::lock_guard lock(m_NewsMutex);
+    return m_ProgramMissing;
 }
 
 std::string CWaveInCapture::LostSources() const {

@@ -86,6 +86,7 @@ public:
     void StopAudioRecording() override;
     std::uint32_t MissingMs() const override;
     std::string LostSources() const override;
+    std::string ProgramMissing() const override;
     void DestroySoundFile() override { ReleaseSoundFile(); }
     bool SoundFileComplete() const override { return m_SoundFileFailed == 0; }
     std::string SoundFilePath() const override { return m_TempWavPath; }
@@ -164,6 +165,7 @@ private:
     platform::SoundSources m_Sources;  // the settings' choice when the sound file was opened
     mutable std::mutex m_NewsMutex;
     std::string m_LostSources;  // descriptions of the sources lost, one a line
+    std::string m_ProgramMissing;
 
     // Sample frames handed back since the start (user-interface thread), and the stretches of
     // them a pause leaves out, [from, to), the last one open until resumed.

@@ -34,6 +34,7 @@ SavedFileNotes NotesOf(const recording::FinishedRecording& recording) {
     notes.stoppedBy = recording.StoppedBy;
     notes.stoppedFolder = recording.StoppedFolder;
     notes.stopAfterSeconds = recording.StopAfterSeconds;
+    notes.programMissing = recording.SoundProgramMissing;
     return notes;
 }
 
@@ -47,6 +48,7 @@ std::string SavedFileText(std::int32_t autoSave, const std::string& path, const 
         text += "\n" + Filled("StoppedFreeSpace", notes.stoppedFolder);
     if (notes.soundMissingMs > 0) text += "\n" + Filled("SoundMissing", Tenths(notes.soundMissingMs));
     if (!notes.lostSources.empty()) text += "\n" + Filled("SoundSourceLost", notes.lostSources);
+    if (!notes.programMissing.empty()) text += "\n" + Filled("ProgramSoundMissing", notes.programMissing);
     return text;
 }
 

@@ -3,8 +3,8 @@
 // AutoSave, then the output path, then ("MsgBox", "SaveSuccess"); owned by the main window,
 // the application's name as caption, an OK button and no icon. Notes on the recording follow:
 // why it stopped by itself (the time set ran out, free space fell below the floor), and sound
-// missing from it (the sound server was lost, ("MsgBox", "SoundMissing") with its length) or
-// sources lost.
+// missing from it (the sound server was lost, ("MsgBox", "SoundMissing") with its length), sources
+// lost, or the chosen program's sound missing for a while.
 // Thread contract: any thread (the box is shown on the user-interface thread).
 #include "platform/core/types.h"
 #include "recording/finished_recording.h"
@@ -20,6 +20,7 @@ struct SavedFileNotes {
     std::int32_t stoppedBy = 0;  // a recording::LimitStop
     std::string stoppedFolder;   // the folder that ran short of space
     std::uint32_t stopAfterSeconds = 0;
+    std::string programMissing;  // the chosen program, when its sound was missing for a while
 };
 
 SavedFileNotes NotesOf(const recording::FinishedRecording& recording);

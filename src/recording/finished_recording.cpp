@@ -65,6 +65,7 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
     finished.RecordedSeconds = job.RecordedSeconds;
     finished.SoundMissingMs = job.SoundMissingMs;
     finished.SoundLostSources = job.SoundLostSources;
+    finished.SoundProgramMissing = job.SoundProgramMissing;
     finished.StoppedBy = job.StoppedBy;
     finished.StoppedFolder = job.StoppedFolder;
     finished.StopAfterSeconds = job.StopAfterSeconds;

@@ -23,6 +23,7 @@ struct FinishedRecording {
     std::int32_t RecordedSeconds = 0;
     std::uint32_t SoundMissingMs = 0;  // sound lost with the sound server, filled with silence
     std::string SoundLostSources;      // sound sources lost while the others went on
+    std::string SoundProgramMissing;   // the chosen program, when its sound was missing for a while
     std::int32_t StoppedBy = 0;        // a LimitStop: why it stopped by itself
     std::string StoppedFolder;         // the folder that ran short of space
     std::uint32_t StopAfterSeconds = 0;  // the time set, when that stopped it

@@ -67,6 +67,8 @@ struct RecordJob {
     std::uint32_t SoundMissingMs = 0;
     // The sound sources lost while the others went on (joined by ", "); the same writer.
     std::string SoundLostSources;
+    // The chosen program whose sound was missing for part of the recording; the same writer.
+    std::string SoundProgramMissing;
     // Why the recording stopped by itself (a LimitStop; 0 when it was stopped); the recording
     // thread sets it before it posts WM_USER_LIMITSTOP, OnStart clears it.
     std::atomic<std::int32_t> StoppedBy{0};

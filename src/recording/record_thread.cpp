@@ -96,10 +96,12 @@ int CloseFiles(const RecordEnvironment& env, bool soundStarted, VideoSink& sink,
     RecordJob& job = *env.job;
     job.SoundMissingMs = 0;
     job.SoundLostSources.clear();
+    job.SoundProgramMissing.clear();
     if (soundStarted) {
         env.sound->StopAudioRecording();
         job.SoundMissingMs = env.sound->MissingMs();
         job.SoundLostSources = env.sound->LostSources();
+        job.SoundProgramMissing = env.sound->ProgramMissing();
         env.sound->DestroySoundFile();
         if (!env.sound->SoundFileComplete()) {
             WriteLogLine("The sound file could not be completed");

@@ -23,6 +23,8 @@ enum SoundFromCode : std::int32_t {
     kSoundFromComputer = 1,    // the monitor of the default output
     kSoundFromBoth = 2,        // microphone and computer sound mixed
     kSoundFromInput = 3,       // the input named by SoundInput
+    kSoundFromProgram = 4,     // the program named by SoundProgram and SoundProgramBinary
+    kSoundFromProgramAndMicrophone = 5,  // that program mixed with the default input
 };
 
 // Every member starts at its default of the settings table (settings_table.h); the area
@@ -54,6 +56,8 @@ struct RecordSettings {
     // kSoundFromInput, and the level of each source in percent (0-200).
     std::int32_t SoundFrom, MicrophoneLevel, ComputerSoundLevel;
     std::string SoundInput;
+    // The program of kSoundFromProgram(AndMicrophone): its application name and binary.
+    std::string SoundProgram, SoundProgramBinary;
     // [Global Options]
     std::int32_t StartMinimize, PlayVideo, TrayIcon, MiniTray, CloseTray;
     std::int32_t StartCtrl, StartAlt, StartShift, StartHotkey, uHotkeyMaskStart;

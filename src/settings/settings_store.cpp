@@ -59,6 +59,8 @@ void LoadSettings(RecordSettings& s, const std::string& iniPath, const platform:
     s.RecordMonitor = ini.GetString(kAreaSection, "RecordMonitor", "");
     s.AutoSaveDir = ini.GetString(kOutputSection, "AutoSaveDir", "");
     s.SoundInput = ini.GetString(kAudioSection, "SoundInput", "");
+    s.SoundProgram = ini.GetString(kAudioSection, "SoundProgram", "");
+    s.SoundProgramBinary = ini.GetString(kAudioSection, "SoundProgramBinary", "");
     if (compressed)
         for (const FormatSetting& field : kFormatSettings)
             field.set(*compressed, ini.GetInt(kAudioSection, field.key, field.def));
@@ -79,6 +81,9 @@ bool SaveSettings(const RecordSettings& s, const std::string& path,
     ok &= WriteSection(s, kVideoSection, path);
     ok &= WriteSection(s, kAudioSection, path);
     ok &= platform::WritePrivateProfileString(kAudioSection, "SoundInput", s.SoundInput.c_str(), path);
+    ok &= platform::WritePrivateProfileString(kAudioSection, "SoundProgram", s.SoundProgram.c_str(), path);
+    ok &= platform::WritePrivateProfileString(kAudioSection, "SoundProgramBinary", s.SoundProgramBinary.c_str(),
+                                              path);
     if (compressed)
         for (const FormatSetting& field : kFormatSettings)
             ok &= WriteInt(kAudioSection, field.key, field.get(*compressed), path);

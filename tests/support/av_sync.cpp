@@ -189,7 +189,8 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         << setup.videoSettings
         << "[Audio Settings]\nRecordAudio=1\nAudio_bits_per_sample=16\nAudio_num_channels=1\n"
            "Audio_samples_per_seconds=22050\nSoundFrom="
-        << setup.soundFrom << "\n"
+        << setup.soundFrom << "\nSoundProgram=" << kFlashBeepProgram << "\nSoundProgramBinary=" << kFlashBeepBinary
+        << "\n"
         << "[Output Settings]\nAutoSave=1\nAutoSaveDir=" << saved.string() << "\n"
         << "[Global Options]\nStartMinimize=0\nPlayVideo=0\nTrayIcon=0\n";
 

@@ -55,12 +55,15 @@ struct FlashBeepRun {
 // How the recorder is set up beyond the format: the whole screen instead of the window's area,
 // and more [Video Settings] lines ("Key=value\n"). The window lies at kFlashCrop.
 inline constexpr const char* kFlashCrop = "160:120:200:200";
-// `soundFrom`: the Audio page's "Sound from" (SoundFrom in Config.ini).
+// `soundFrom`: the Audio page's "Sound from" (SoundFrom in Config.ini); with a program chosen, the
+// stimulus is the program (kFlashBeepProgram, kFlashBeepBinary).
 struct FlashBeepSetup {
     bool fullScreen = false;
     std::string videoSettings;
     std::int32_t soundFrom = settings::kSoundFromMicrophone;
 };
+inline constexpr const char* kFlashBeepProgram = "flash-beep";
+inline constexpr const char* kFlashBeepBinary = "rz_flash_beep";
 FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double pauseAfter = 0,
                              double pauseSeconds = 0, std::int32_t videoType = settings::kVideoAvi,
                              const FlashBeepSetup& setup = {});

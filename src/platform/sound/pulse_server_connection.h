@@ -91,6 +91,7 @@ public:
 
     struct SourceFacts {
         bool exists = false;
+        std::string name;  // its own name, also for "@DEFAULT_MONITOR@" and the default input
         std::string description;
         int channels = 0;
     };
@@ -126,6 +127,7 @@ public:
                 auto* q = static_cast<Query*>(user);
                 if (info && eol == 0) {
                     q->facts.exists = true;
+                    q->facts.name = info->name ? info->name : "";
                     q->facts.description = info->description ? info->description : info->name;
                     q->facts.channels = info->sample_spec.channels;
                 }

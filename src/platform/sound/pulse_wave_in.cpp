@@ -8,6 +8,7 @@
 // step with the start. The stream's client-side queue holds several seconds, so data waits there
 // whenever capture runs and no buffer is queued.
 #include "platform/core/messages.h"
+#include "platform/sound/pulse_program_capture.h"
 #include "platform/sound/pulse_server_connection.h"
 #include "platform/sound/source_mixer.h"
 #include "platform/sound/wave_in.h"
@@ -178,6 +179,10 @@ struct Device {
     Source sources[2];
     int sourceCount = 0;
     std::unique_ptr<SourceMixer> mixer;  // with two sources, or one at a level other than 100 %
+    // A program's sound: its track runs on the clock of source `clockIndex` (the default output's
+    // monitor), whose own sound is not used.
+    std::unique_ptr<PulseProgramCapture> program;
+    int clockIndex = -1;
     HWAVEIN handle = 0;
     WindowHandle callback = 0;
     std::uint32_t bytesPerSecond = 0;
@@ -191,6 +196,7 @@ struct Device {
 
     ~Device() {
         server.Lock();
+        program.reset();
         for (Source& source : sources) source.Disconnect();
         server.Unlock();
     }
@@ -204,14 +210,18 @@ struct Device {
 
     // Copies whatever the server has delivered into the queued buffers (device thread, lock held).
     void Drain() {
-        if (!started && !closed && !lost)
+        if (!started && !closed && !lost) {
             for (int i = 0; i < sourceCount; ++i) sources[i].KeepRecent();
-        if (started && !closed && mixer) Feed();
+            if (program) program->KeepRecent();
+        }
+        if (started && !closed && (mixer || program)) Feed();
         while (started && !closed && !queue.empty()) {
             WAVEHDR* head = queue.front();
             std::size_t room = head->dwBufferLength - head->dwBytesRecorded;
             char* to = head->lpData + head->dwBytesRecorded;
-            const std::size_t n = mixer ? mixer->Pull(to, room) : sources[0].Read(to, room);
+            const std::size_t n = mixer     ? mixer->Pull(to, room)
+                                  : program ? program->Track().Pull(to, room)
+                                            : sources[0].Read(to, room);
             if (n == 0) return;
             head->dwBytesRecorded += static_cast<std::uint32_t>(n);
             if (head->dwBytesRecorded == head->dwBufferLength) {
@@ -226,12 +236,22 @@ struct Device {
         scratch.resize(std::max<std::size_t>(4096, bytesPerSecond / 10));
         for (int i = 0; i < sourceCount; ++i) {
             for (std::size_t n; (n = sources[i].Read(scratch.data(), scratch.size())) > 0;) {
-                if (i == 0)
+                if (i == clockIndex)
+                    program->Track().PushClock(n);
+                else if (i == 0)
                     mixer->PushMain(scratch.data(), n);
                 else
                     mixer->PushOther(scratch.data(), n);
             }
         }
+        if (program) {
+            // The program's streams are laid on the clock once its start is placed.
+            if (!sources[clockIndex].startPending) program->Feed();
+            if (mixer)
+                for (std::size_t n; (n = program->Track().Pull(scratch.data(), scratch.size())) > 0;)
+                    mixer->PushOther(scratch.data(), n);
+        }
+        if (!mixer) return;
         const std::uint64_t late = mixer->TakeLateFrames();
         lateFrames += late;
         if (late == 0) ReportLate();
@@ -272,6 +292,7 @@ struct Device {
     void Lose() {
         if (lost || closed) return;
         lost = true;
+        if (program) program->ServerLost();
         started = false;
         while (!queue.empty()) {
             WAVEHDR* header = queue.front();
@@ -458,6 +479,26 @@ public:
         return inputs;
     }
 
+    std::vector<SoundProgram> waveInListPrograms() override {
+        SoundServerConnection server;
+        if (!server.Ready()) return {};
+        server.Lock();
+        struct Query {
+            SoundServerConnection* server;
+            std::vector<PlaybackStream> streams;
+        } query{&server, {}};
+        server.Await(pa_context_get_sink_input_info_list(
+            server.Context(),
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
+                auto* q = static_cast<Query*>(user);
+                if (info && eol == 0 && !info->corked) q->streams.push_back(PlaybackStreamOf(*info));
+                if (eol != 0) pa_threaded_mainloop_signal(q->server->Loop(), 0);
+            },
+            &query));
+        server.Unlock();
+        return ProgramsOf(query.streams);
+    }
+
     MMRESULT waveInTakeSourceNews(HWAVEIN handle, WaveInSourceNews* news) override {
         if (!news) return MMSYSERR_INVALPARAM;
         return WithDevice(handle, [&](Device& device) -> MMRESULT {
@@ -465,6 +506,7 @@ public:
             news->logLines = std::move(device.news.logLines);
             device.news.logLines.clear();
             news->lostSources = device.news.lostSources;
+            news->programMissing = device.news.programMissing;
             return MMSYSERR_NOERROR;
         });
     }
@@ -641,6 +683,13 @@ private:
         } else if (sources.kind == Kind::Both) {
             names[1] = kDefaultMonitor;
             device.sourceCount = 2;
+        } else if (sources.kind == Kind::Program) {
+            names[0] = kDefaultMonitor;
+            levels[0] = 100;
+        } else if (sources.kind == Kind::ProgramAndMicrophone) {
+            names[1] = kDefaultMonitor;
+            levels[1] = 100;
+            device.sourceCount = 2;
         }
         device.bytesPerSecond = format.nAvgBytesPerSec;
         // Mixed sources stay on their devices: one that goes away is lost, not replaced by another.
@@ -651,6 +700,13 @@ private:
         }
         if (device.sourceCount > 1 || levels[0] != 100)
             device.mixer = std::make_unique<SourceMixer>(format, levels[0], levels[1], device.sourceCount > 1);
+        if (sources.kind == Kind::Program || sources.kind == Kind::ProgramAndMicrophone) {
+            device.clockIndex = device.sourceCount - 1;
+            device.program = std::make_unique<PulseProgramCapture>(
+                device.server, sources.program, format, sources.computerLevel, [&device] { device.Drain(); },
+                device.news);
+            device.program->Begin();
+        }
         // A server that goes away ends the capture the same way as a lone source that does.
         pa_context_set_state_callback(
             device.server.Context(),
@@ -701,7 +757,10 @@ private:
         // The interpolated stream time is the device's clock while capture runs.
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                     PA_STREAM_AUTO_TIMING_UPDATE | (stay ? PA_STREAM_DONT_MOVE : 0));
-        if (pa_stream_connect_record(source.stream, name, &attr, flags) < 0) return MMSYSERR_ERROR;
+        // A stream that stays is connected by the source's own name: PipeWire's pulse service finds
+        // no "@DEFAULT_MONITOR@" for a stream that may not move.
+        const char* target = stay && !facts.name.empty() ? facts.name.c_str() : name;
+        if (pa_stream_connect_record(source.stream, target, &attr, flags) < 0) return MMSYSERR_ERROR;
         pa_stream* stream = source.stream;
         server.WaitFor([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });
         if (pa_stream_get_state(stream) != PA_STREAM_READY) return MMSYSERR_ALLOCATED;

@@ -23,6 +23,7 @@
 #include "platform/core/types.h"
 #include "platform/core/wave_format.h"
 #include "platform/sound/mmio.h"
+#include "platform/sound/program_identity.h"
 
 #include <cstdint>
 #include <string>
@@ -102,13 +103,16 @@ struct WaveInStartInfo {
 };
 
 // Where an opened device's sound comes from. With both, the microphone's clock is the sound's
-// clock and the computer's sound is resampled to it (see SourceMixer).
+// clock and the computer's sound is resampled to it (see SourceMixer). A program's sound is every
+// playback stream of the program, laid on the clock of the default output (see ProgramTrack);
+// with the microphone it is mixed like the computer's sound.
 struct SoundSources {
-    enum class Kind { DefaultInput, ComputerSound, Both, Input };
+    enum class Kind { DefaultInput, ComputerSound, Both, Input, Program, ProgramAndMicrophone };
     Kind kind = Kind::DefaultInput;
     std::string input;            // Kind::Input: the source's name on the sound server
+    ProgramIdentity program;      // Kind::Program and ProgramAndMicrophone
     int microphoneLevel = 100;    // percent, 0-200: the default input, or the named one
-    int computerLevel = 100;      // percent, 0-200: the monitor of the default output
+    int computerLevel = 100;      // percent, 0-200: the monitor of the default output, or the program
 };
 
 // An input the sound server lists.
@@ -117,11 +121,14 @@ struct SoundInput {
     std::string description;
 };
 
-// What a device with several sources has to tell: lines for the recorder's log (taken once), and
-// the sources lost since it was opened (their descriptions, joined by ", ").
+// What a device with several sources has to tell: lines for the recorder's log (taken once), the
+// sources lost since it was opened (their descriptions, joined by ", "), and the chosen program
+// whose sound was missing for part of the time (its stream moved to another output, or the
+// program went away while it played).
 struct WaveInSourceNews {
     std::vector<std::string> logLines;
     std::string lostSources;
+    std::string programMissing;
 };
 
 // The wave-in calls, behind an interface so that tests can stand in for the device.
@@ -167,6 +174,8 @@ public:
     }
     // The inputs the sound server lists (monitors of outputs left out), in its order.
     virtual std::vector<SoundInput> waveInListInputs() { return {}; }
+    // The programs playing sound now, each once (see ProgramsOf).
+    virtual std::vector<SoundProgram> waveInListPrograms() { return {}; }
     // Moves the device's log lines into `news` and tells the sources it lost.
     virtual MMRESULT waveInTakeSourceNews(HWAVEIN device, WaveInSourceNews* news) {
         (void)device;

@@ -50,7 +50,8 @@ private:
 // it; the sound is not silent in its first 200 ms. Formats other than AVI go through the
 // converter, whose encoders delay the sound (priming) and the picture (reordered frames), or are
 // encoded while recording. With "Microphone and computer sound" the beeps come from the
-// computer's sound, mixed with a silent microphone whose clock is the sound's.
+// computer's sound, mixed with a silent microphone whose clock is the sound's. With the beeping
+// program chosen, its sound alone is recorded, laid on the clock of the output it plays into.
 TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
     if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
@@ -67,6 +68,7 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
         {"MP4 converted", settings::kVideoMp4, 12, 6, 2, 3, "EncodeWhileRecording=0\n"},
         {"MP4 encoded while recording", settings::kVideoMp4, 12, 6, 2, 3, "EncodeWhileRecording=1\n"},
         {"AVI, microphone and computer sound", settings::kVideoAvi, 30, 13, 3, 4, "", settings::kSoundFromBoth},
+        {"AVI, the sound of the beeping program", settings::kVideoAvi, 12, 6, 2, 3, "", settings::kSoundFromProgram},
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);

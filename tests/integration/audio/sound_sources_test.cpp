@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QProcess>
 #include <string>
 
 namespace {
@@ -172,6 +173,61 @@ TEST_F(SoundSourcesTest, AMicrophoneUnloadedMidwayLeavesTheComputerSoundToTheEnd
     }
     EXPECT_EQ(h.capture->LostSources(), description);
     EXPECT_EQ(h.capture->MissingMs(), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A program playing a tone under its own application name (paplay), for the life of the object.
+class NamedTone {
+public:
+    NamedTone(const std::string& folder, const char* name, double hz) {
+        const std::string file = folder + "/" + name + ".wav";
+        testsupport::Shell("sox -n -r 44100 -c 1 -b 16 '" + file + "' synth 30 sine " + std::to_string(hz) +
+                           " vol 0.5");
+        process_.start("paplay", {QString("--client-name=") + name, QString("--property=application.name=") + name,
+                                  QString::fromStdString(file)});
+        process_.waitForStarted();
+    }
+    ~NamedTone() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
+// One program's sound, through the device alone: the chosen program's tone, alone or with the
+// microphone, and another program's tone 20 dB lower at least. The choice names the program
+// without its binary, as a hand-edited Config.ini may.
+TEST_F(SoundSourcesTest, OneProgramIsRecordedAloneOrWithTheMicrophoneAndNotTheOther) {
+    constexpr double kOtherHz = 1700;
+    NamedTone chosen(dir.Path(), "Quartz tone", kComputerHz);
+    NamedTone other(dir.Path(), "Jade tone", kOtherHz);
+    Pump(500);
+    for (std::int32_t soundFrom : {settings::kSoundFromProgram, settings::kSoundFromProgramAndMicrophone}) {
+        SCOPED_TRACE(soundFrom);
+        CaptureHarness h(16, 1, 44100, dir.Path());
+        h.settings.SoundFrom = soundFrom;
+        h.settings.SoundProgram = "Quartz tone";
+        h.Start();
+        Pump(2500);
+        h.Stop();
+        const WaveFile wave = ReadWave(h.capture->SoundFilePath());
+        ASSERT_TRUE(wave.valid);
+        EXPECT_NEAR(Seconds(wave), 2.5, 0.3);
+        const std::size_t first = wave.rate / 2, count = wave.samples.size() - first;
+        const double program = ToneLevel(wave, kComputerHz, first, count),
+                     others = ToneLevel(wave, kOtherHz, first, count),
+                     mic = ToneLevel(wave, kMicrophoneHz, first, count);
+        std::printf("measured: program %.4f, other program %.4f (%.1f dB lower), microphone %.4f\n", program, others,
+                    Db(program / std::max(others, 1e-9)), mic);
+        EXPECT_GT(program, 0.05);
+        EXPECT_GE(Db(program / std::max(others, 1e-9)), 20.0);
+        if (soundFrom == settings::kSoundFromProgramAndMicrophone)
+            EXPECT_GT(mic, 0.05);
+        else
+            EXPECT_LT(mic, program / 10);
+    }
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -37,6 +37,8 @@ public:
     std::uint32_t devices = 1;
     std::vector<SoundInput> inputs;
     std::vector<SoundInput> waveInListInputs() override { return inputs; }
+    std::vector<SoundProgram> programs;
+    std::vector<SoundProgram> waveInListPrograms() override { return programs; }
     std::uint32_t waveInGetNumDevs() override { return devices; }
     MMRESULT waveInGetDevCaps(std::uint32_t, WAVEINCAPS* caps, std::uint32_t) override {
         if (!devices) return MMSYSERR_BADDEVICEID;
@@ -406,6 +408,75 @@ TEST_F(AudioPageTest, SoundFromListsTheThreeChoicesAndEveryInputAndKeepsTheChoic
     qobject_cast<QLineEdit*>(page_->Control(IDC_COMPUTER_LEVEL))->setText("900");
     EXPECT_EQ(settings_.MicrophoneLevel, 150);
     EXPECT_EQ(settings_.ComputerSoundLevel, 200);
+}
+
+// Programs playing are offered alone and with the microphone; the choice keeps the program's
+// name and binary, and stays in the list, said to be waited for, while the program plays nothing.
+TEST_F(AudioPageTest, ProgramsPlayingAreOfferedAndTheChosenOneStaysWhenItFallsSilent) {
+    device_.programs = {{{"Quartz tone", "paplay"}, "audio-x-generic"}, {{"Jade tone", "paplay"}, ""}};
+    settings_.RecordAudio = 1;
+    StartUp(WAVE_FORMAT_PCM);
+    Make();
+    auto* list = qobject_cast<QComboBox*>(page_->Control(IDC_SOUND_FROM));
+    ASSERT_EQ(list->count(), 7);
+    const char* rows[] = {"Quartz tone", "Quartz tone with the microphone", "Jade tone",
+                          "Jade tone with the microphone"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->itemText(3 + i), rows[i]);
+
+    struct Case {
+        int row;
+        std::int32_t code;
+        const char* program;
+        bool microphone;
+    } cases[] = {{4, settings::kSoundFromProgramAndMicrophone, "Quartz tone", true},
+                 {5, settings::kSoundFromProgram, "Jade tone", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->setCurrentIndex(c.row);
+        page_->OnSoundFromChanged();
+        EXPECT_EQ(settings_.SoundFrom, c.code);
+        EXPECT_EQ(settings_.SoundProgram, c.program);
+        EXPECT_EQ(settings_.SoundProgramBinary, "paplay");
+        EXPECT_EQ(page_->Control(IDC_MICROPHONE_LEVEL)->isEnabled(), c.microphone);
+        EXPECT_TRUE(page_->Control(IDC_COMPUTER_LEVEL)->isEnabled()) << "the program's level";
+        EXPECT_TRUE(SoundLine().endsWith(QString(", ") + rows[c.row - 3])) << SoundLine().toStdString();
+    }
+
+    // Jade falls silent and another program starts: Jade keeps its rows and stays chosen.
+    device_.programs = {{{"Quartz tone", "paplay"}, ""}, {{"Opal tone", "pw-play"}, ""}};
+    page_->RefreshPrograms();
+    ASSERT_EQ(list->count(), 9);
+    EXPECT_EQ(list->itemText(5), "Opal tone");
+    EXPECT_EQ(list->currentText(), "Jade tone");
+    EXPECT_EQ(settings_.SoundProgram, "Jade tone");
+    EXPECT_TRUE(SoundLine().endsWith(QString("Jade tone ") + GetText("StatusInfo", "WaitsForProgram")))
+        << SoundLine().toStdString();
+
+    // It plays again: the line no longer waits.
+    device_.programs.push_back({{"Jade tone", "paplay"}, ""});
+    page_->RefreshPrograms();
+    EXPECT_EQ(list->currentText(), "Jade tone");
+    EXPECT_TRUE(SoundLine().endsWith(", Jade tone")) << SoundLine().toStdString();
+}
+
+// Config.ini names a program that is not running when the page opens.
+TEST_F(AudioPageTest, ASavedProgramThatIsNotRunningIsKeptAndWaitedFor) {
+    settings_.RecordAudio = 1;
+    settings_.SoundFrom = settings::kSoundFromProgramAndMicrophone;
+    settings_.SoundProgram = "Quartz tone";
+    settings_.SoundProgramBinary = "paplay";
+    device_.programs = {{{"Quartz tone", "mpv"}, ""}};  // the same name from another binary is not it
+    StartUp(WAVE_FORMAT_PCM);
+    Make();
+    auto* list = qobject_cast<QComboBox*>(page_->Control(IDC_SOUND_FROM));
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->currentIndex(), 6);
+    EXPECT_EQ(list->currentText(), "Quartz tone with the microphone");
+    EXPECT_NE(SoundLine().indexOf(GetText("StatusInfo", "WaitsForProgram")), -1) << SoundLine().toStdString();
+    const platform::SoundSources sources = audio::SoundSourcesOf(settings_);
+    EXPECT_EQ(sources.kind, platform::SoundSources::Kind::ProgramAndMicrophone);
+    EXPECT_EQ(sources.program.name, "Quartz tone");
+    EXPECT_EQ(sources.program.binary, "paplay");
 }
 
 TEST_F(AudioPageTest, AChosenInputThatIsGoneStaysChosenByItsNameAndLevelsOutOfRangeAreKept) {

@@ -152,8 +152,9 @@ TEST_F(RecordFinishTest, TheSavedFileMessageSaysHowLongSoundWasMissingAndWhichSo
         std::uint32_t missingMs;
         const char* seconds;  // null: nothing is added
         const char* lost;     // sources lost while the others went on
+        const char* program = "";  // the chosen program whose sound was missing for a while
     } cases[] = {{0, nullptr, ""}, {3040, "3.0", ""}, {12960, "13.0", ""}, {0, nullptr, "USB Microphone"},
-                 {3040, "3.0", "USB Microphone"}};
+                 {3040, "3.0", "USB Microphone"}, {0, nullptr, "", "Quartz tone"}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.missingMs << " " << c.lost);
@@ -161,6 +162,7 @@ TEST_F(RecordFinishTest, TheSavedFileMessageSaysHowLongSoundWasMissingAndWhichSo
         host_.job.AutoSave = 1;
         host_.job.SoundMissingMs = c.missingMs;
         host_.job.SoundLostSources = c.lost;
+        host_.job.SoundProgramMissing = c.program;
         host_.settings.AutoSaveDir = dir_.File("auto-" + std::to_string(n++) + "/");
         RecordFinisher finisher(host_, services_);
         testsupport::MessageBoxRecorder boxes;
@@ -171,8 +173,11 @@ TEST_F(RecordFinishTest, TheSavedFileMessageSaysHowLongSoundWasMissingAndWhichSo
         std::string lost = GetText("MsgBox", "SoundSourceLost");
         lost.replace(lost.find("%1"), 2, c.lost);
         EXPECT_EQ(text.find(lost) != std::string::npos, *c.lost != 0) << text;
+        std::string program = GetText("MsgBox", "ProgramSoundMissing");
+        program.replace(program.find("%1"), 2, c.program);
+        EXPECT_EQ(text.find(program) != std::string::npos, *c.program != 0) << text;
         if (!c.seconds) {
-            if (!*c.lost) EXPECT_EQ(text.substr(text.size() - plainEnd.size()), plainEnd) << text;
+            if (!*c.lost && !*c.program) EXPECT_EQ(text.substr(text.size() - plainEnd.size()), plainEnd) << text;
             continue;
         }
         std::string missing = GetText("MsgBox", "SoundMissing");

@@ -1,0 +1,343 @@
+// One program's sound, chosen on the Audio page of the real recorder with the mouse and the
+// keyboard: two programs play tones into the same output (two paplay with their own names), and
+// the saved sound holds the chosen one's tone and not the other's, follows the program from one
+// playback stream to the next, and mixes it with the microphone when asked.
+#include "e2e/app/box_text.h"
+#include "companions/phrasebook/phrasebook.h"
+#include "support/desktop.h"
+#include "support/test_support.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using testsupport::WaitForWindows;
+
+constexpr const char* kMainWindow = "^Velmora Zudodo Raridevi$";
+constexpr const char* kSavedBox = "^Rivive Zuzuve$";
+constexpr int kRate = 22050;
+constexpr double kChosenHz = 440, kNextHz = 660, kOtherHz = 1100, kMicrophoneHz = 1500;
+
+// Power of one frequency in a stretch of sound (Goertzel), as mean square.
+double Power(const std::vector<float>& sound, std::size_t from, std::size_t count, double hz) {
+    const double w = 2 * std::numbers::pi * hz / kRate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = from; i < from + count && i < sound.size(); ++i) {
+        const double s = sound[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (double(count) * count / 4 + 1e-12);
+}
+
+double Decibels(double a, double b) { return 10 * std::log10((a + 1e-15) / (b + 1e-15)); }
+
+// The recording's sound, mono at kRate; empty when it cannot be decoded.
+std::vector<float> DecodeSound(const std::string& file, const std::string& raw) {
+    testsupport::Run("ffmpeg", {"-v", "error", "-y", "-i", file, "-vn", "-ac", "1", "-ar", std::to_string(kRate),
+                                "-f", "f32le", raw});
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> sound(bytes.size() / sizeof(float));
+    std::memcpy(sound.data(), bytes.data(), sound.size() * sizeof(float));
+    return sound;
+}
+
+double Duration(const std::string& file, const char* stream) {
+    return std::atof(testsupport::Run("ffprobe", {"-v", "error", "-select_streams", std::string(stream) + ":0",
+                                                  "-show_entries", "stream=duration", "-of",
+                                                  "default=noprint_wrappers=1:nokey=1", file})
+                         .c_str());
+}
+
+// A program playing a tone: paplay under its own application name.
+class TonePlayer {
+public:
+    TonePlayer(const std::string& dir, const char* name, double hz, double seconds) {
+        const std::string file = dir + "/" + std::to_string(static_cast<int>(hz)) + "-" +
+                                 std::to_string(static_cast<int>(seconds * 10)) + ".wav";
+        testsupport::Run("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", file, "synth",
+                                 std::to_string(seconds), "sine", std::to_string(hz), "vol", "0.5"});
+        process_.start("paplay", {QString("--client-name=") + name, QString("--property=application.name=") + name,
+                                  QString::fromStdString(file)});
+        process_.waitForStarted();
+    }
+    ~TonePlayer() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    bool WaitForEnd(int ms) { return process_.waitForFinished(ms); }
+
+private:
+    QProcess process_;
+};
+
+// A microphone hearing a tone, for the life of the object: a second null sink, whose monitor is
+// made the default input, with the tone played into it; the session's default input comes back
+// after.
+class ToneMicrophone {
+public:
+    explicit ToneMicrophone(const std::string& dir) {
+        previous_ = testsupport::Shell("pactl get-default-source");
+        while (!previous_.empty() && previous_.back() == '\n') previous_.pop_back();
+        module_ = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_tone_mic "
+                                               "sink_properties=device.description=Tone_microphone 2>/dev/null")
+                                .c_str());
+        if (module_ <= 0) return;
+        testsupport::Shell("pactl set-default-source rz_tone_mic.monitor");
+        const std::string file = dir + "/microphone.wav";
+        testsupport::Run("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", file, "synth", "30", "sine",
+                                 std::to_string(kMicrophoneHz), "vol", "0.5"});
+        tone_.start("paplay", {"--device=rz_tone_mic", "--client-name=Microphone tone",
+                               "--property=application.name=Microphone tone", QString::fromStdString(file)});
+        tone_.waitForStarted();
+    }
+    ~ToneMicrophone() {
+        tone_.kill();
+        tone_.waitForFinished();
+        if (module_ > 0) testsupport::Shell("pactl unload-module " + std::to_string(module_));
+        if (!previous_.empty()) testsupport::Shell("pactl set-default-source " + previous_);
+    }
+    bool Loaded() const { return module_ > 0 && tone_.state() == QProcess::Running; }
+
+private:
+    int module_ = 0;
+    std::string previous_;
+    QProcess tone_;
+};
+
+class ProgramSoundEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+        if (std::system("pactl info >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs a sound server";
+        testsupport::CopyProgramFolder(dir_.Path());
+        saved_ = dir_.File("saved");
+        std::filesystem::create_directories(saved_);
+        testsupport::WriteFile(
+            dir_.File("Config.ini"),
+            "[Area Settings]\nRecordMode=0\nRecordLeft=0\nRecordTop=0\nRecordRight=160\nRecordBottom=120\n"
+            "FlashingRect=0\n[Video Settings]\nFrameRate=10\nRecordMouse=0\nHighLightMouse=0\nVideoType=100\n"
+            "[Audio Settings]\nRecordAudio=1\nAudio_bits_per_sample=16\nAudio_num_channels=1\n"
+            "Audio_samples_per_seconds=22050\nWaveInSelected=64\nAudio_Compress_Type=1\nnChannels=1\n"
+            "nSamplesPerSec=22050\nnAvgBytesPerSec=44100\nnBlockAlign=2\nwBitsPerSample=16\ncbSize=0\n"
+            "[Output Settings]\nAutoSave=1\nAutoSaveDir=" + saved_ + "\n"
+            "[Global Options]\nStartMinimize=0\nPlayVideo=0\nTrayIcon=0\n");
+    }
+    void TearDown() override {
+        if (recorder_.state() != QProcess::NotRunning) {
+            recorder_.kill();
+            recorder_.waitForFinished();
+        }
+    }
+    void StartRecorder() {
+        recorder_.setProcessChannelMode(QProcess::ForwardedChannels);
+        recorder_.setWorkingDirectory(QString::fromStdString(dir_.Path()));
+        recorder_.start(QString::fromStdString(dir_.File("RiviveZuzuve")), {});
+        ASSERT_TRUE(recorder_.waitForStarted());
+        const auto main = WaitForWindows(kMainWindow, 1, 20000);
+        ASSERT_EQ(main.size(), 1u) << "the main window did not come up";
+        main_ = main[0];
+        testsupport::Run("xdotool", {"windowactivate", "--sync", main_});
+        const testsupport::WindowRect rect = testsupport::WindowGeometry(main_);
+        x_ = rect.x;
+        y_ = rect.y;
+    }
+    void Click(int x, int y) {
+        testsupport::Run("xdotool", {"mousemove", "--sync", std::to_string(x_ + x), std::to_string(y_ + y), "click",
+                                     "1"});
+        QThread::msleep(400);
+    }
+    void Keys(std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            testsupport::Run("xdotool", {"key", key});
+            QThread::msleep(150);
+        }
+        QThread::msleep(300);
+    }
+    // On the Audio page, the "Sound from" list: the row found by typing `name`, `down` rows below.
+    void ChooseSoundFrom(const char* name, int down) {
+        Click(273, 91);           // the Audio page
+        Click(54 + 354, 125 + 29);  // the "Sound from" list
+        testsupport::Run("xdotool", {"type", "--delay", "60", name});
+        for (int i = 0; i < down; ++i) Keys({"Down"});
+        Keys({"Return"});
+    }
+    void Start() { Click(430, 401); }
+    // Stops, waits for the saved-file message (its text into `message`, when asked) and gives the
+    // saved file.
+    std::string StopAndSave(std::string* message = nullptr) {
+        Click(590, 401);
+        const std::string text = e2eapp::AnswerBox(kSavedBox, "Recorder-", "Return");
+        if (message) *message = text;
+        if (text == "<no box>") return {};
+        for (const auto& entry : std::filesystem::directory_iterator(saved_))
+            if (entry.path().extension() == ".avi") return entry.path().string();
+        return {};
+    }
+    std::string Log() {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.File("Diary"))) {
+            std::ifstream in(entry.path());
+            all += std::string((std::istreambuf_iterator<char>(in)), {});
+        }
+        return all;
+    }
+
+    testsupport::TempDir dir_;
+    std::string saved_;
+    QProcess recorder_;
+    std::string main_;
+    int x_ = 0, y_ = 0;
+};
+
+// Two programs play into one output; the chosen one's stream ends and a new stream of it starts a
+// second later. The recording holds its first tone, then silence for the quiet second, then its
+// new tone from at most half a second after it began; the other program is at least 20 dB lower.
+TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
+    StartRecorder();
+    ASSERT_FALSE(HasFatalFailure());
+    TonePlayer other(dir_.Path(), "Jade tone", kOtherHz, 30);
+    auto first = std::make_unique<TonePlayer>(dir_.Path(), "Quartz tone", kChosenHz, 5);
+    QThread::msleep(1200);  // the list shows the programs playing within a second
+    ChooseSoundFrom("Quartz", 0);
+    Start();
+    ASSERT_TRUE(first->WaitForEnd(10000));
+    const auto ended = std::chrono::steady_clock::now();
+    QThread::msleep(1000);
+    TonePlayer next(dir_.Path(), "Quartz tone", kNextHz, 1.5);
+    const double nextAfter =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+    ASSERT_TRUE(next.WaitForEnd(10000));
+    QThread::msleep(300);
+    const std::string file = StopAndSave();
+    ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
+
+    const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate));
+    // In 50 ms windows: where the first tone ends and the next begins.
+    const std::size_t window = kRate / 20;
+    double firstEnd = -1, nextStart = -1, chosen = 0, other_ = 0, next_ = 0;
+    for (std::size_t at = 0; at + window <= sound.size(); at += window) {
+        const double a = Power(sound, at, window, kChosenHz), b = Power(sound, at, window, kOtherHz),
+                     n = Power(sound, at, window, kNextHz);
+        chosen += a;
+        other_ += b;
+        next_ += n;
+        if (a > 1e-3) firstEnd = double(at + window) / kRate;
+        if (n > 1e-3 && nextStart < 0) nextStart = double(at) / kRate;
+    }
+    std::printf("measured: %.2f s of sound, %.2f s of picture; ", double(sound.size()) / kRate, Duration(file, "v"));
+    std::printf("first tone ends at %.2f s, the next begins at %.2f s (started %.2f s after the end), "
+                "the other program %.1f dB below the chosen one\n",
+                firstEnd, nextStart, nextAfter, Decibels(chosen, other_));
+    EXPECT_GE(Decibels(chosen, other_), 20.0) << "the other program is in the recording";
+    EXPECT_GE(Decibels(next_, other_), 20.0);
+    ASSERT_GT(firstEnd, 0) << "the chosen program's tone is missing";
+    ASSERT_GT(nextStart, 0) << "the program's new stream is missing";
+    EXPECT_LE(nextStart - firstEnd - nextAfter, 0.5) << "the new stream joined late";
+    EXPECT_GE(nextStart - firstEnd - nextAfter, -0.1);
+    // The quiet second is silence of its length: picture and sound are as long as each other.
+    EXPECT_NEAR(double(sound.size()) / kRate, Duration(file, "v"), 0.3);
+}
+
+// The program with the microphone (a tone heard by the default input): both tones, and the
+// other program at least 20 dB lower.
+TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
+    ToneMicrophone microphone(dir_.Path());
+    ASSERT_TRUE(microphone.Loaded());
+    StartRecorder();
+    ASSERT_FALSE(HasFatalFailure());
+    TonePlayer other(dir_.Path(), "Jade tone", kOtherHz, 30);
+    TonePlayer chosen(dir_.Path(), "Quartz tone", kChosenHz, 30);
+    QThread::msleep(1200);
+    ChooseSoundFrom("Quartz", 1);  // "Quartz tone with the microphone"
+    Start();
+    QThread::msleep(3000);
+    const std::string file = StopAndSave();
+    ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
+    const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate));
+    const std::size_t from = kRate / 2, count = sound.size() - from;  // past the start's first moments
+    const double program = Power(sound, from, count, kChosenHz), mic = Power(sound, from, count, kMicrophoneHz),
+                 others = Power(sound, from, count, kOtherHz);
+    std::printf("measured: program %.1f dB, microphone %.1f dB, other program %.1f dB (full scale 0 dB)\n",
+                Decibels(program, 1), Decibels(mic, 1), Decibels(others, 1));
+    EXPECT_GT(Decibels(program, 1), -30.0) << "the program's tone is missing";
+    EXPECT_GT(Decibels(mic, 1), -40.0) << "the microphone's tone is missing";
+    EXPECT_GE(Decibels(program, others), 20.0) << "the other program is in the recording";
+}
+
+// The sink input of the program of `name` (pactl's list), or -1.
+int SinkInputOf(const std::string& name) {
+    const std::string list = testsupport::Shell("pactl list sink-inputs");
+    int index = -1;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Sink Input #", 0) == 0) index = std::atoi(line.c_str() + 12);
+        if (line.find("application.name = \"" + name + "\"") != std::string::npos) return index;
+    }
+    return -1;
+}
+
+// The program's stream is moved to another output during the recording: the recording goes on,
+// the program's sound is captured there. PulseAudio ends the capture of a stream that moves: the
+// log names the move and the saved-file message says the program's sound was missing for part of
+// the recording. PipeWire moves the capture along: nothing is missing, nothing is said.
+TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTold) {
+    const int module = std::atoi(testsupport::Shell("pactl load-module module-null-sink sink_name=rz_other "
+                                                    "sink_properties=device.description=Other_output 2>/dev/null")
+                                     .c_str());
+    ASSERT_GT(module, 0);
+    struct Unload {
+        int module;
+        ~Unload() { testsupport::Shell("pactl unload-module " + std::to_string(module)); }
+    } unload{module};
+    StartRecorder();
+    ASSERT_FALSE(HasFatalFailure());
+    TonePlayer chosen(dir_.Path(), "Quartz tone", kChosenHz, 30);
+    QThread::msleep(1200);
+    ChooseSoundFrom("Quartz", 0);
+    Start();
+    QThread::msleep(1500);
+    const int input = SinkInputOf("Quartz tone");
+    ASSERT_GE(input, 0);
+    testsupport::Shell("pactl move-sink-input " + std::to_string(input) + " rz_other");
+    // What the other output had already rendered ahead (up to two seconds: nothing asks it for a
+    // short latency) never reaches a new record stream; its sound comes after that.
+    QThread::msleep(3500);
+    std::string message;
+    const std::string file = StopAndSave(&message);
+    ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
+    std::string missing = GetText("MsgBox", "ProgramSoundMissing");
+    missing.replace(missing.find("%1"), 2, "Quartz tone");
+    const bool pipeWire = testsupport::Shell("pactl info").find("PipeWire") != std::string::npos;
+    EXPECT_EQ(message.find(missing) != std::string::npos, !pipeWire) << message;
+    if (!pipeWire)
+        EXPECT_NE(Log().find("Quartz tone moved its sound to another output"), std::string::npos) << Log();
+    const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
+    const double after = Power(sound, sound.size() - kRate, kRate / 2, kChosenHz);  // the last second
+    std::printf("measured: the program's tone after the move at %.1f dB; every 250 ms:", Decibels(after, 1));
+    for (std::size_t at = 0; at + kRate / 4 <= sound.size(); at += kRate / 4)
+        std::printf(" %.0f", Decibels(Power(sound, at, kRate / 4, kChosenHz), 1));
+    std::printf("\n");
+    EXPECT_GT(Decibels(after, 1), -30.0) << "the program's sound was not captured on the other output; log:\n" << Log();
+}
+
+}  // namespace
