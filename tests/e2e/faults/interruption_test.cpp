@@ -10,14 +10,6 @@
 namespace faults {
 namespace {
 
-constexpr const char* kBox = "^Rivive Zuzuve$";
-
-int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
-
 // A small tmpfs of its own; needs the right to mount. The free-space floor is turned off in
 // these tests: they are about meeting the full disk.
 class SmallTemporaryFolder : public RecorderProcess {
@@ -26,19 +18,11 @@ protected:
         RecorderProcess::SetUp();
         if (IsSkipped()) return;
         folder_ = tmp_.File("small");
-        std::filesystem::create_directory(folder_);
-        int code = -1;
-        testsupport::Run("mount", {"-t", "tmpfs", "-o", "size=3m", "tmpfs", folder_}, &code);
-        if (code != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-        mounted_ = true;
-    }
-    void TearDown() override {
-        RecorderProcess::TearDown();
-        if (mounted_) testsupport::Run("umount", {"-l", folder_});
+        if (!tmpfs_.Mount(folder_, 3)) GTEST_SKIP() << "cannot mount a tmpfs here";
     }
 
     std::string folder_;
-    bool mounted_ = false;
+    SmallTmpfs tmpfs_;
 };
 
 std::vector<std::string> Avis(const std::string& folder) {

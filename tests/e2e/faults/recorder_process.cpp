@@ -97,4 +97,23 @@ std::string RecorderProcess::WaitForSavedAvi(const std::string& folder) const {
     return saved;
 }
 
+int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+bool SmallTmpfs::Mount(const std::string& folder, int megabytes) {
+    folder_ = folder;
+    std::filesystem::create_directory(folder_);
+    int code = -1;
+    testsupport::Run("mount", {"-t", "tmpfs", "-o", "size=" + std::to_string(megabytes) + "m", "tmpfs", folder_}, &code);
+    mounted_ = code == 0;
+    return mounted_;
+}
+
+SmallTmpfs::~SmallTmpfs() {
+    if (mounted_) testsupport::Run("umount", {"-l", folder_});
+}
+
 }  // namespace faults

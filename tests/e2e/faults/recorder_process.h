@@ -13,6 +13,26 @@
 namespace faults {
 
 constexpr const char* kMainWindow = "^Velmora Zudodo Raridevi$";
+// The title of the recorder's message boxes.
+constexpr const char* kBox = "^Rivive Zuzuve$";
+
+// How often `needle` stands in `text`.
+int Count(const std::string& text, const std::string& needle);
+
+// A tmpfs of a few megabytes at a new folder, unmounted when it goes. Needs the right to mount.
+class SmallTmpfs {
+public:
+    SmallTmpfs() = default;
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    ~SmallTmpfs();
+    // Creates `folder` and mounts `megabytes` there; false when the mount is refused.
+    bool Mount(const std::string& folder, int megabytes);
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
 
 class RecorderProcess : public ::testing::Test {
 protected:

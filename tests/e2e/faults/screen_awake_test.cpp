@@ -12,25 +12,13 @@
 namespace faults {
 namespace {
 
-constexpr const char* kBox = "^Rivive Zuzuve$";
-
-int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
-
 class ScreenAwakeTest : public RecorderProcess {
 protected:
     void SetUp() override {
         RecorderProcess::SetUp();
         if (IsSkipped()) return;
         folder_ = tmp_.File("small");
-        std::filesystem::create_directory(folder_);
-        int code = -1;
-        testsupport::Run("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", folder_}, &code);
-        if (code != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-        mounted_ = true;
+        if (!tmpfs_.Mount(folder_, 4)) GTEST_SKIP() << "cannot mount a tmpfs here";
         out_ = tmp_.File("out");
         std::filesystem::create_directory(out_);
         WriteConfig("[Area Settings]\nRecordMode=0\nRecordLeft=100\nRecordTop=100\nRecordRight=320\n"
@@ -45,7 +33,6 @@ protected:
                 p->waitForFinished();
             }
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (mounted_) testsupport::Run("umount", {"-l", folder_});
     }
 
     // A private session bus with the stand-in on it; the recorder started next uses it.
@@ -67,7 +54,7 @@ protected:
     }
 
     std::string folder_, out_, saverOut_;
-    bool mounted_ = false;
+    SmallTmpfs tmpfs_;
     QProcess bus_, saver_;
 };
 

@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr const char* kBox = "^Rivive Zuzuve$";
 
 std::vector<fs::path> FilesIn(const std::string& folder) {
     std::vector<fs::path> found;

@@ -13,8 +13,6 @@
 namespace faults {
 namespace {
 
-constexpr const char* kBox = "^Rivive Zuzuve$";
-
 std::string Prefix(const char* key) {
     const std::string text = GetText("MsgBox", key);
     return text.substr(0, text.find("%1"));
@@ -72,19 +70,11 @@ protected:
         RecorderProcess::SetUp();
         if (IsSkipped()) return;
         folder_ = tmp_.File("small");
-        std::filesystem::create_directory(folder_);
-        int code = -1;
-        testsupport::Run("mount", {"-t", "tmpfs", "-o", "size=8m", "tmpfs", folder_}, &code);
-        if (code != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-        mounted_ = true;
-    }
-    void TearDown() override {
-        RecorderProcess::TearDown();
-        if (mounted_) testsupport::Run("umount", {"-l", folder_});
+        if (!tmpfs_.Mount(folder_, 8)) GTEST_SKIP() << "cannot mount a tmpfs here";
     }
 
     std::string folder_;
-    bool mounted_ = false;
+    SmallTmpfs tmpfs_;
 };
 
 TEST_F(LowFreeSpace, StartAnywayRecordsUntilTheSpaceRunsShortAndSavesItWhole) {

@@ -16,7 +16,6 @@
 namespace faults {
 namespace {
 
-constexpr const char* kBox = "^Rivive Zuzuve$";
 constexpr const char* kInside = "RZ_TWO_MONITOR_SESSION";
 
 // The left and right halves of a frame (first or last) scaled to one pixel each, as RGB.
