@@ -5,10 +5,17 @@
 // Thread contract: user-interface thread only (the session bus connection's thread).
 #include <QEventLoop>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <QVariantMap>
 
 namespace platform::wayland {
+
+// Where the desktop's portal answers on the session bus, and how long a call may take.
+inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+inline const QString kPortalRequest = QStringLiteral("org.freedesktop.portal.Request");
+constexpr int kPortalCallTimeoutMs = 5000;
 
 class PortalResponse : public QObject {
     Q_OBJECT

@@ -16,11 +16,7 @@ namespace platform::wayland {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
-constexpr int kCallTimeoutMs = 5000;
 constexpr unsigned kPersistUntilRevoked = 2;
 constexpr unsigned kResponseCancelled = 1;
 
@@ -70,7 +66,7 @@ public:
         token_ = QStringLiteral("rz%1_%2").arg(getpid()).arg(++counter);
         QString sender = bus_.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        path_ = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token_;
+        path_ = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token_;
     }
 
     const QString& Token() const { return token_; }
@@ -82,9 +78,9 @@ public:
         options.insert(QStringLiteral("handle_token"), token_);
         args.append(options);
         Subscribe(path_);
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast, method_);
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast, method_);
         call.setArguments(args);
-        const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage reply = bus_.call(call, QDBus::Block, kPortalCallTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage) {
             out->fault = FaultOfError(reply);
             out->detail = method_.toStdString() + " failed: " + ErrorText(reply);
@@ -113,20 +109,20 @@ public:
 
 private:
     void Subscribe(const QString& path) {
-        bus_.connect(kService, path, kRequest, QStringLiteral("Response"), &response_,
+        bus_.connect(kPortalService, path, kPortalRequest, QStringLiteral("Response"), &response_,
                      SLOT(Response(uint, QVariantMap)));
         subscribed_.append(path);
     }
     bool Finish(bool ok) {
         for (const QString& path : subscribed_)
-            bus_.disconnect(kService, path, kRequest, QStringLiteral("Response"), &response_,
+            bus_.disconnect(kPortalService, path, kPortalRequest, QStringLiteral("Response"), &response_,
                             SLOT(Response(uint, QVariantMap)));
         subscribed_.clear();
         return ok;
     }
     void CloseRequest(const QString& path) {
-        QDBusMessage close = QDBusMessage::createMethodCall(kService, path, kRequest, QStringLiteral("Close"));
-        bus_.call(close, QDBus::Block, kCallTimeoutMs);
+        QDBusMessage close = QDBusMessage::createMethodCall(kPortalService, path, kPortalRequest, QStringLiteral("Close"));
+        bus_.call(close, QDBus::Block, kPortalCallTimeoutMs);
     }
 
     QDBusConnection bus_;
@@ -187,10 +183,10 @@ bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, CastSource 
         out->detail = "Start gave no stream";
         return false;
     }
-    QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
+    QDBusMessage open = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast,
                                                        QStringLiteral("OpenPipeWireRemote"));
     open.setArguments({QVariant::fromValue(session), QVariantMap()});
-    const QDBusMessage reply = bus.call(open, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = bus.call(open, QDBus::Block, kPortalCallTimeoutMs);
     const QDBusUnixFileDescriptor fd = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
     if (reply.type() != QDBusMessage::ReplyMessage || !fd.isValid()) {
         out->fault = CastFault::NoStream;
@@ -216,9 +212,9 @@ PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSour
     if (!StartSession(bus, offer, source, token, answerMs, &cast)) {
         // A refused or cancelled request may have closed the session already.
         QDBusMessage close = QDBusMessage::createMethodCall(
-            kService, cast.session, QStringLiteral("org.freedesktop.portal.Session"),
+            kPortalService, cast.session, QStringLiteral("org.freedesktop.portal.Session"),
             QStringLiteral("Close"));
-        bus.call(close, QDBus::Block, kCallTimeoutMs);
+        bus.call(close, QDBus::Block, kPortalCallTimeoutMs);
         cast.session.clear();
     }
     return cast;
@@ -232,11 +228,11 @@ CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail) {
         *detail = "no session bus: " + bus.lastError().message().toStdString();
         return CastFault::NoPortal;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath,
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("GetAll"));
     get.setArguments({kScreenCast});
-    const QDBusMessage reply = bus.call(get, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = bus.call(get, QDBus::Block, kPortalCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         *detail = "the ScreenCast properties cannot be read: " + ErrorText(reply);
         return FaultOfError(reply) == CastFault::NoPortal ? CastFault::NoPortal : CastFault::NoScreenCast;
@@ -279,8 +275,8 @@ PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, i
 void ClosePortalSession(const QString& session) {
     if (session.isEmpty()) return;
     QDBusMessage close = QDBusMessage::createMethodCall(
-        kService, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(close, QDBus::Block, kCallTimeoutMs);
+        kPortalService, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(close, QDBus::Block, kPortalCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         LogXLine("Screen cast: closing the portal session failed: " + ErrorText(reply));
 }

@@ -1,6 +1,7 @@
 #include "platform/wayland/portal_shortcuts.h"
 
 #include "platform/core/messages.h"
+#include "platform/wayland/portal_request.h"
 #include "platform/x11/x_errors.h"
 
 #include <QDBusArgument>
@@ -48,11 +49,7 @@ namespace platform::wayland {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
-constexpr int kCallTimeoutMs = 5000;
 constexpr int kAnswerMs = 60000;  // the desktop may ask the user
 
 std::string KeyName(int vk) {
@@ -119,7 +116,7 @@ public:
         connect(&answerTimer, &QTimer::timeout, this, [this] { Fail("the desktop gave no answer in time"); });
         connect(&bindSoon, &QTimer::timeout, this, [this] { Bind(); });
         if (!QDBusConnection::sessionBus().connect(
-                kService, kPath, kShortcuts, QStringLiteral("Activated"), this,
+                kPortalService, kPortalPath, kShortcuts, QStringLiteral("Activated"), this,
                 SLOT(Activated(QDBusMessage))))
             LogXLine("Hot keys: the desktop's activations cannot be received: " +
                      QDBusConnection::sessionBus().lastError().message().toStdString());
@@ -130,7 +127,7 @@ public:
     QString RequestPath(const QString& token) const {
         QString sender = QDBusConnection::sessionBus().baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        return kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+        return kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
     }
 
     // Calls `method` with `args` (the last one its options, given the handle token here); the
@@ -146,12 +143,12 @@ public:
         pendingPath = RequestPath(token);
         onAnswer = std::move(answer);
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.connect(kService, pendingPath, kRequest, QStringLiteral("Response"), this,
+        bus.connect(kPortalService, pendingPath, kPortalRequest, QStringLiteral("Response"), this,
                     SLOT(Response(uint, QVariantMap)));
         answerTimer.start(kAnswerMs);
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kShortcuts, method);
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcuts, method);
         call.setArguments(args);
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kPortalCallTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             const QDBusMessage reply = w->reply();
@@ -164,7 +161,7 @@ public:
     void EndRequest() {
         answerTimer.stop();
         if (!pendingPath.isEmpty())
-            QDBusConnection::sessionBus().disconnect(kService, pendingPath, kRequest,
+            QDBusConnection::sessionBus().disconnect(kPortalService, pendingPath, kPortalRequest,
                                                      QStringLiteral("Response"), this,
                                                      SLOT(Response(uint, QVariantMap)));
         pendingPath.clear();
@@ -327,9 +324,9 @@ void PortalHotKeys::SetOnBound(std::function<void()> onBound) { impl_->onBound =
 bool PortalOffersShortcuts() {
     static const bool offered = [] {
         QDBusMessage get = QDBusMessage::createMethodCall(
-            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get.setArguments({kShortcuts, QStringLiteral("version")});
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kPortalCallTimeoutMs);
         const bool ok = reply.type() == QDBusMessage::ReplyMessage;
         LogXLine(ok ? "Hot keys: the desktop portal offers global shortcuts"
                     : "Hot keys: the desktop portal offers no global shortcuts (" +

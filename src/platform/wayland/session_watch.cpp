@@ -1,5 +1,6 @@
 #include "platform/wayland/session_watch.h"
 
+#include "platform/wayland/portal_request.h"
 #include "platform/x11/x_errors.h"
 
 #include <QDBusConnection>
@@ -7,19 +8,18 @@
 namespace platform::wayland {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 }  // namespace
 
 SessionWatch::SessionWatch(const QString& session, std::function<void()> closed)
     : session_(session), closed_(std::move(closed)) {
-    if (!QDBusConnection::sessionBus().connect(kService, session_, kSession, QStringLiteral("Closed"),
+    if (!QDBusConnection::sessionBus().connect(kPortalService, session_, kSession, QStringLiteral("Closed"),
                                                this, SLOT(Closed(QVariantMap))))
         LogXLine("Screen cast: the end of the portal session cannot be watched");
 }
 
 SessionWatch::~SessionWatch() {
-    QDBusConnection::sessionBus().disconnect(kService, session_, kSession, QStringLiteral("Closed"),
+    QDBusConnection::sessionBus().disconnect(kPortalService, session_, kSession, QStringLiteral("Closed"),
                                              this, SLOT(Closed(QVariantMap)));
 }
 
