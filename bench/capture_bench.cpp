@@ -1,11 +1,11 @@
-// Cost of one recording pass (grab, cursor and halo, DIB, encode, write) for a 1920 × 1080
-// full-screen recording of busy content, beside ffmpeg's x11grab with its msvideo1 encoder on
+// Cost of one recording pass (grab, cursor and halo, DIB, encode, write) for a 1920 × 1080 (or
+// RZ_BENCH_SIZE) full-screen recording of busy content, beside ffmpeg's x11grab with its msvideo1 encoder on
 // the same screen in the same run, as the frames per second each sustains at 30 fps requested;
 // then the recording thread alone at 60 fps. Its frames are counted in the saved AVI (its
 // non-empty frames). On a Wayland session (scripts/session --wayland) the same is measured through the ScreenCast
 // portal and PipeWire, with the frames the portal delivered; elsewhere that half is skipped with
 // a line saying why. Starts its own Xvfb when $DISPLAY is unset. The last lines read
-//   fullhd busy: pass_ms=N ours_fps=N ffmpeg_fps=N ratio=N ours60_fps=N
+//   WxH busy: pass_ms=N ours_fps=N one_thread_fps=N ffmpeg_fps=N ratio=N ours60_fps=N
 //   fullhd busy portal: pass_ms=N grab_ms=N ours_fps=N delivered_fps=N pass_ratio_to_x11=N
 //                       grab_ratio_to_x11=N   (or "skipped: ...")
 #include "platform/wayland/screen_backend.h"
@@ -41,7 +41,18 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+// The screen's size: 1920 x 1080, or RZ_BENCH_SIZE (for example 3840x2160) on the Xvfb the bench
+// starts itself (run it without $DISPLAY).
+int kWidth = 1920, kHeight = 1080;
+
+void ReadBenchSize() {
+    const char* size = std::getenv("RZ_BENCH_SIZE");
+    int w = 0, h = 0;
+    if (size && std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64) {
+        kWidth = w;
+        kHeight = h;
+    }
+}
 constexpr int kRate = 30;
 constexpr int kPasses = 90;
 constexpr int kRunSeconds = 6;
@@ -66,7 +77,8 @@ pid_t StartXvfb() {
         if (pid == 0) {
             freopen("/dev/null", "w", stderr);
             freopen("/dev/null", "w", stdout);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+            const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                    "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -220,7 +232,9 @@ int NonEmptyFrames(const std::string& path) {
 
 // Frames per second the recording thread writes at `rate` requested, counted in the saved file
 // over the time from its first frame to the stop.
-double MeasureOurs(const std::string& folder, const ScreenOpener& open, int rate = kRate) {
+// `writerQueue` 0 writes each frame on the recording thread itself, as before the writer thread.
+double MeasureOurs(const std::string& folder, const ScreenOpener& open, int rate = kRate,
+                   std::size_t writerQueue = 2) {
     recording::RecordJob job;
     FullScreenJob(job, rate);
     job.Running = 1;
@@ -234,6 +248,7 @@ double MeasureOurs(const std::string& folder, const ScreenOpener& open, int rate
         recording::RecordEnvironment env;
         env.job = &job;
         env.avi = &avi;
+        env.writerQueue = writerQueue;
         recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, rate);
         loopEnd = Clock::now();
         done = true;
@@ -329,6 +344,7 @@ bool MeasurePortal(const std::string& folder, double x11PassMs, double x11GrabMs
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReadBenchSize();
     pid_t xvfb = 0;
     if (!std::getenv("DISPLAY")) {
         xvfb = StartXvfb();
@@ -354,13 +370,16 @@ int main(int argc, char** argv) {
                     kPasses - 5, passMs);
         double ours = MeasureOurs(folder, OpenX11);
         std::printf("recording thread at %d fps requested: %.2f frames/s in the saved file\n", kRate, ours);
+        const double oneThread = MeasureOurs(folder, OpenX11, kRate, 0);
+        std::printf("the same with the writing on the recording thread: %.2f frames/s\n", oneThread);
         double ffmpeg = MeasureFfmpeg(folder);
         std::printf("ffmpeg x11grab + msvideo1 at %d fps requested: %.2f frames/s written\n", kRate,
                     ffmpeg);
         double ours60 = MeasureOurs(folder, OpenX11, 60);
         std::printf("recording thread at 60 fps requested: %.2f frames/s in the saved file\n", ours60);
-        std::printf("fullhd busy: pass_ms=%.2f ours_fps=%.2f ffmpeg_fps=%.2f ratio=%.2f ours60_fps=%.2f\n",
-                    passMs, ours, ffmpeg, ffmpeg > 0 ? ours / ffmpeg : 0.0, ours60);
+        std::printf("%dx%d busy: pass_ms=%.2f ours_fps=%.2f one_thread_fps=%.2f ffmpeg_fps=%.2f ratio=%.2f "
+                    "ours60_fps=%.2f\n",
+                    kWidth, kHeight, passMs, ours, oneThread, ffmpeg, ffmpeg > 0 ? ours / ffmpeg : 0.0, ours60);
         std::fflush(stdout);
         const bool portal = MeasurePortal(folder, passMs, grabMs);
         result = passMs > 0 && ours > 0 && ffmpeg > 0 && ours60 > 0 && portal ? 0 : 1;
