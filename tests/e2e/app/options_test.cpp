@@ -158,6 +158,11 @@ TEST_F(OptionsEndToEnd, ANewStartKeyWorksFromAnyWindowReplacesF8AndOutlivesARest
     ASSERT_TRUE(WaitUntil([&] { return FindWindows(kOptions).empty(); }));
 
     const std::string config = dir_.File("Config.ini");
+    // The main window saves the section once the dialog has returned: wait for it.
+    WaitUntil([&] {
+        return Ini(config, "StartHotkey") == "82" && Ini(config, "uHotkeyMaskStart") == "6" &&
+               Ini(config, "PauseHotkey") == "120";
+    });
     EXPECT_EQ(Ini(config, "StartHotkey"), "82");
     EXPECT_EQ(Ini(config, "uHotkeyMaskStart"), "6");
     EXPECT_EQ(Ini(config, "StartCtrl"), "1");
