@@ -42,9 +42,23 @@ std::string FreePath(const std::string& folder, std::int32_t videoType) {
     return path;
 }
 
-// Moved where it can be (the same file system), else copied; the sound file kept beside it for
-// safety goes once it is in place.
-std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& folder) {
+// Longer than a session's end leaves time to join or copy.
+bool TooLong(const Recording& rec, std::uint64_t joinLimit) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(rec.tempAviPath, ec);
+    return !ec && size > joinLimit;
+}
+
+// A recording too long to copy in time, on another file system than the folder: it stays where it
+// is, for the offer at the next start.
+std::vector<std::string> KeptForTheOffer(const Recording& rec) {
+    Log("Too long to copy at the session's end to another file system: " + Kept(rec));
+    return {};
+}
+
+// Moved where it can be (the same file system), else copied unless too long to copy in time; the
+// sound file kept beside it for safety goes once it is in place.
+std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& folder, std::uint64_t joinLimit) {
     const std::string path = FreePath(folder, settings::kVideoMp4);
     std::error_code ec;
     bool placed = false;
@@ -54,6 +68,7 @@ std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& fo
         });
     } else {
         fs::rename(rec.tempAviPath, path, ec);
+        if (ec && TooLong(rec, joinLimit)) return KeptForTheOffer(rec);
         placed = !ec || CopyFileWithProgress(rec.tempAviPath, path, /*failIfExists=*/true);
     }
     if (!placed) {
@@ -99,14 +114,14 @@ std::vector<std::string> MovedSideBySide(const Recording& rec, const std::string
 
 std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& path, MergeApi* api,
                                        std::uint64_t joinLimit) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(rec.tempAviPath, ec);
-    if (!ec && size > joinLimit && !rec.IndexMissing) {
+    if (TooLong(rec, joinLimit)) {
+        if (rec.IndexMissing) return KeptForTheOffer(rec);
         std::vector<std::string> moved = MovedSideBySide(rec, path);
         if (!moved.empty()) {
             Log("Too long to join at the session's end: video and sound saved side by side");
             return moved;
         }
+        return KeptForTheOffer(rec);
     }
     MergeContext context;
     context.api = api;
@@ -142,7 +157,7 @@ std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::strin
     }
     std::vector<std::string> saved;
     if (recording::IsEncodedWhileRecording(rec)) {
-        saved = MoveEncoded(rec, folder);
+        saved = MoveEncoded(rec, folder, joinLimit);
     } else {
         if (rec.VideoType != settings::kVideoAvi)
             Log(std::string("The conversion to ") + FormatExtension(rec.VideoType) +
@@ -150,6 +165,9 @@ std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::strin
         const std::string path = FreePath(folder, settings::kVideoAvi);
         if (rec.RecordAudio && !rec.tempWavPath.empty()) {
             saved = JoinWithSound(rec, path, api, joinLimit);
+        } else if (TooLong(rec, joinLimit)) {
+            if (!rec.IndexMissing) fs::rename(rec.tempAviPath, path, ec);
+            saved = rec.IndexMissing || ec ? KeptForTheOffer(rec) : std::vector<std::string>{path};
         } else if (CopyVideo(rec, path)) {
             DeleteFileQuietly(rec.tempAviPath);
             saved = {path};

@@ -21,9 +21,9 @@
 
 namespace finishing {
 
-// A video larger than this is not joined with its sound at a session's end when both can simply
-// be moved beside each other (the same file system): the join copies it, and a shutdown waits
-// only a few seconds.
+// A video larger than this is not joined or copied at a session's end, since a shutdown waits only
+// a few seconds: on the same file system it is moved (beside its sound), else it is kept in the
+// temporary folder for the offer at the next start.
 constexpr std::uint64_t kSessionEndJoinLimit = 256ull << 20;
 
 // Saves `recording` into `autoSaveDir`; the paths of the files saved (two when video and sound

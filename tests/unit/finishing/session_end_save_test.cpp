@@ -6,6 +6,8 @@
 #include "finishing/session_end_save.h"
 #include "support/test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ TEST(SessionEndSaveTest, EachRecordingIsSavedAsAnAviOrKeptForTheOffer) {
         std::vector<const char*> saved;  // extensions, in name order
         const char* logged;
         std::uint64_t joinLimit = kSessionEndJoinLimit;
+        bool otherFileSystem = false;  // the automatic folder on /dev/shm, away from the temporary one
     };
     const Case cases[] = {
         {"AVI with sound, joined", 100, true, true, {".avi"}, "Saved at the session's end"},
@@ -39,6 +42,9 @@ TEST(SessionEndSaveTest, EachRecordingIsSavedAsAnAviOrKeptForTheOffer) {
         {"AVI without sound, copied", 100, false, true, {".avi"}, "Saved at the session's end"},
         {"unreadable video, kept", 100, true, false, {}, "recording kept"},
         {"too long to join, moved side by side", 100, true, true, {".avi", ".wav"}, "side by side", 1000},
+        {"too long without sound, moved", 100, false, true, {".avi"}, "Saved at the session's end", 1000},
+        {"too long, another file system: kept", 100, true, true, {}, "Too long to copy", 1000, true},
+        {"too long without sound, another file system: kept", 100, false, true, {}, "Too long to copy", 1000, true},
     };
     // The join's own boxes are answered as the shutdown answers them.
     testsupport::MessageBoxRecorder boxes;
@@ -56,7 +62,22 @@ TEST(SessionEndSaveTest, EachRecordingIsSavedAsAnAviOrKeptForTheOffer) {
         rec.RecordAudio = c.sound;
         rec.VideoType = c.videoType;
         // Parents that do not exist yet are made.
-        const std::string folder = out.File("a/b");
+        std::string folder = out.File("a/b");
+        std::string shm = "/dev/shm/rz-session-end-XXXXXX";
+        if (c.otherFileSystem) {
+            if (!mkdtemp(shm.data())) {
+                std::printf("no /dev/shm here: \"%s\" left out\n", c.name);
+                continue;
+            }
+            folder = shm + "/a/b";
+        }
+        struct RemoveAfter {
+            std::string path;
+            ~RemoveAfter() {
+                std::error_code ec;
+                if (!path.empty()) fs::remove_all(path, ec);
+            }
+        } removeShm{c.otherFileSystem ? shm : std::string()};
         LogMark log;
         const std::vector<std::string> saved = SaveAtSessionEnd(rec, folder, nullptr, c.joinLimit);
         EXPECT_NE(log.Since().find(c.logged), std::string::npos) << log.Since();
