@@ -3,11 +3,12 @@
 #include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/finish_texts.h"
+#include "platform/core/free_space.h"
 #include "platform/core/message_box.h"
 #include "platform/core/messages.h"
 #include "recording/recording_messages.h"
 
-#include <sys/statvfs.h>
+#include <optional>
 
 namespace finishing {
 
@@ -23,9 +24,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool FolderIsFull(const std::string& folder) {
-    struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) return false;
-    return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kFullBelowBytes;
+    const std::optional<std::uint64_t> free = platform::FreeBytes(folder);
+    return free && *free < kFullBelowBytes;
 }
 
 void OfferAnotherPlace(platform::WindowHandle mainWindow, const recording::FinishedRecording& recording,

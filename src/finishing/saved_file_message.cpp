@@ -11,13 +11,7 @@ namespace finishing {
 
 namespace {
 
-// The catalogue text `key` with "%1" replaced by `value`.
-std::string Filled(const char* key, const std::string& value) {
-    std::string text = GetText("MsgBox", key);
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
+std::string Filled(const char* key, const std::string& value) { return FilledText("MsgBox", key, {value}); }
 
 std::string Tenths(std::uint32_t ms) {
     char seconds[32];

@@ -336,10 +336,8 @@ bool RecordingControl::PrepareLimits(StopLimits* limits) {
     const std::string freeMb = std::to_string(low->freeBytes / kMegabyte);
     WriteLogLine("Only " + freeMb + " MB free in " + low->folder + ", below " +
                  std::to_string(settings.StopFreeSpaceMB) + " MB");
-    std::string text = GetText("MsgBox", "LowFreeSpace");
-    for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", freeMb}, {"%2", low->folder},
-                                      {"%3", std::to_string(settings.StopFreeSpaceMB)}})
-        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+    const std::string text =
+        FilledText("MsgBox", "LowFreeSpace", {freeMb, low->folder, std::to_string(settings.StopFreeSpaceMB)});
     const int answer = platform::MessageBox(host_.MainWindow(), text, "",
                                             platform::MB_YESNO | platform::MB_ICONWARNING);
     if (answer != platform::IDYES) {

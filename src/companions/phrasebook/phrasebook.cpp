@@ -128,3 +128,13 @@ const char* GetText(const char* section, const char* key) {
     std::unique_lock lock(c.mutex);
     return c.missing.insert("[" + s + "." + k + "]").first->c_str();
 }
+
+std::string FilledText(const char* section, const char* key, std::initializer_list<std::string> values) {
+    std::string text = GetText(section, key);
+    int number = 0;
+    for (const std::string& value : values) {
+        const std::string mark = "%" + std::to_string(++number);
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
+}

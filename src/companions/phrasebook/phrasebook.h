@@ -1,4 +1,7 @@
 #pragma once
+#include <initializer_list>
+#include <string>
+
 // The translated text catalogue (libPhrasebook). Every call is safe from any thread. Texts are
 // owned by the library and stay valid for the life of the process.
 
@@ -14,3 +17,5 @@ void SelectLanguage(const char* name);
 // from the English catalogue built into the library. A pair the catalogue lacks yields
 // "[section.key]".
 const char* GetText(const char* section, const char* key);
+// That text with the marks "%1", "%2", ... each replaced by the value of its number.
+std::string FilledText(const char* section, const char* key, std::initializer_list<std::string> values);
