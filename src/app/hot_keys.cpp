@@ -17,7 +17,7 @@ platform::HotKeys* replacement = nullptr;
 
 const std::array<HotKeySlot, 3>& HotKeySlots() {
     using S = settings::RecordSettings;
-    static const std::array<HotKeySlot, 3> slots{{
+    static const std::array<HotKeySlot, 3> kSlots{{
         {kHotKeyStart, &S::StartCtrl, &S::StartAlt, &S::StartShift, &S::StartHotkey,
          &S::uHotkeyMaskStart, "StartHotkeyError", "RegisterStart", "start-recording",
          "ShortcutStart"},
@@ -28,7 +28,7 @@ const std::array<HotKeySlot, 3>& HotKeySlots() {
          &S::uHotkeyMaskStop, "StopHotkeyError", "RegisterStop", "stop-recording",
          "ShortcutStop"},
     }};
-    return slots;
+    return kSlots;
 }
 
 unsigned HotKeyMask(int ctrl, int shift, int alt) {
