@@ -1,0 +1,127 @@
+// The stand-in portal's casts as other desktops make them: frames in DMA-BUF (LINEAR, read
+// through mmap; a tiled layout refused for shared memory), rows padded and placed past the
+// buffer's start; and two monitors, each its own stream, an area across both cut from each.
+#include "wayland/recorder/wayland_desktop.h"
+
+#include <QThread>
+
+namespace wayland {
+namespace {
+
+const QRgb kWhite = qRgb(255, 255, 255), kBlack = qRgb(0, 0, 0), kBlueGrey = qRgb(64, 128, 192);
+
+// A colour expected at a place of every frame.
+struct Probe {
+    int x, y;
+    QRgb colour;
+};
+
+// The probes of `probes` that `frame` misses ("x,y" each), beyond the codec's rounding.
+std::string Misses(const QImage& frame, const std::vector<Probe>& probes) {
+    std::string misses;
+    for (const Probe& p : probes) {
+        const QRgb c = frame.pixel(p.x, p.y);
+        if (std::max({std::abs(qRed(c) - qRed(p.colour)), std::abs(qGreen(c) - qGreen(p.colour)),
+                      std::abs(qBlue(c) - qBlue(p.colour))}) > 40)
+            misses += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+    }
+    return misses;
+}
+
+// The edges of a black 100 x 100 square at (left, top) of the frame on `around`.
+std::vector<Probe> SquareEdges(int left, int top, QRgb around) {
+    const int mx = left + 49, my = top + 49;
+    return {{left - 1, my, around},   {left, my, kBlack},    {left + 99, my, kBlack},
+            {left + 100, my, around}, {mx, top - 1, around}, {mx, top, kBlack},
+            {mx, top + 99, kBlack},   {mx, top + 100, around}};
+}
+
+class StandInCast : public WaylandDesktop {
+protected:
+    void SetUp() override {
+        WaylandDesktop::SetUp();
+        if (IsSkipped()) return;
+        if (!std::getenv("RZ_STANDIN_PORTAL"))
+            GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
+    }
+    // Records the area for about two seconds (stopped through the desktop's hot key); the AVI.
+    std::string RecordArea(QRect area) {
+        WriteConfig(area);
+        StartRecorder();
+        if (!WaitForLog("Hot keys: bound through the desktop portal")) ADD_FAILURE() << Log();
+        ClickStart();
+        if (!WaitForLog("Start Record")) {
+            ADD_FAILURE() << "the recording did not start:\n" << Log();
+            return {};
+        }
+        QThread::msleep(2000);
+        StandIn("Activate", {"string:stop-recording"});
+        const std::string avi = WaitForSaved();
+        EXPECT_FALSE(avi.empty()) << Log();
+        return avi;
+    }
+    // Every frame of `avi` shows each probe's colour.
+    void ExpectEveryFrame(const std::string& avi, const std::string& folder,
+                          const std::vector<Probe>& probes) {
+        const std::vector<std::string> frames = Frames(avi, folder);
+        EXPECT_GE(frames.size(), 30u);
+        int bad = 0;
+        for (const std::string& path : frames) {
+            const std::string misses =
+                Misses(QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32), probes);
+            if (!misses.empty() && ++bad <= 3) ADD_FAILURE() << path << " misses " << misses;
+        }
+        EXPECT_EQ(bad, 0);
+    }
+};
+
+TEST_F(StandInCast, DmaBufFramesAreReadThroughMmapOrRefusedForSharedMemory) {
+    struct Case {
+        const char* buffers;
+        const char* said;  // in the log
+    } cases[] = {
+        {"dmabuf", "Screen cast: 1920x1080 BGRx as DMA-BUF (LINEAR, read through mmap)"},
+        {"dmabuf-tiled",
+         "Screen cast: the DMA-BUF frames (modifier 0x100000000000001) cannot be read without a GPU; "
+         "asking for shared memory instead"},
+    };
+    // The monitor's square at (1700, 900) lies at (49, 49) of the area.
+    const QRect area(1651, 851, 201, 201);
+    std::vector<Probe> probes = SquareEdges(49, 49, kWhite);
+    probes.push_back({0, 0, kWhite});
+    probes.push_back({200, 200, kWhite});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffers);
+        StandIn("UseBuffers", {std::string("string:") + c.buffers});
+        const std::string avi = RecordArea(area);
+        ASSERT_FALSE(avi.empty());
+        EXPECT_TRUE(WaitForLog(c.said, 1)) << Log();
+        ExpectEveryFrame(avi, c.buffers, probes);
+        ASSERT_TRUE(QuitRecorder());
+        // The next run's log and recording alone.
+        std::filesystem::remove(avi);
+        std::filesystem::remove(dir_.File("Diary/RiviveZuzuve.log"));
+    }
+}
+
+TEST_F(StandInCast, AnAreaAcrossTwoMonitorsIsCutFromEachMonitorsStream) {
+    if (!InTwoMonitorSession()) {
+        RunInTwoMonitorSession("StandInCast.AnAreaAcrossTwoMonitorsIsCutFromEachMonitorsStream");
+        return;
+    }
+    // The left monitor's square at (1700, 900) lies at (49, 49) of the area; the right monitor
+    // begins at 269 and its square (at 1980, 900 of the desktop) at (329, 49).
+    const QRect area(1651, 851, 501, 201);
+    const std::string avi = RecordArea(area);
+    ASSERT_FALSE(avi.empty());
+    EXPECT_NE(StandIn("Calls").find("multiple=1"), std::string::npos) << StandIn("Calls");
+    EXPECT_TRUE(WaitForLog("monitor 1920x1080 at 0,0; PipeWire node", 1)) << Log();
+    EXPECT_TRUE(WaitForLog("monitor 1920x1080 at 1920,0", 1)) << Log();
+    std::vector<Probe> probes = SquareEdges(49, 49, kWhite);
+    for (const Probe& p : SquareEdges(329, 49, kBlueGrey)) probes.push_back(p);
+    probes.insert(probes.end(), {{268, 20, kWhite}, {269, 20, kBlueGrey}, {500, 200, kBlueGrey}});
+    ExpectEveryFrame(avi, "across", probes);
+}
+
+}  // namespace
+}  // namespace wayland
