@@ -25,7 +25,9 @@
 //   Activate(s id)                 a bound shortcut is pressed and released
 //   Calls() -> s                   the portal calls so far, one a line ("Method key=value ...")
 // The chooser refuses (response 1) while the file $RZ_CHOOSER_REFUSE exists, unless a restore
-// token it gave is offered.
+// token it gave is offered. With two monitors it shares both, unless the user's answers wait in
+// $RZ_CHOOSER_ANSWERS (an output's name a line, HEADLESS-1 or HEADLESS-2): each cast asked for
+// without a token then shares the one named on the first line, which it takes off.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -524,11 +526,15 @@ private:
         const bool window = types_ & 2 && !(types_ & 1);
         const bool meta = cursorMode_ == 4;
         const Buffers buffers = std::exchange(nextBuffers_, Buffers::Shm);
-        const bool two = !window && multiple_ && !qgetenv("RZ_TWO_MONITORS").isEmpty();
+        const bool twoMonitors = !window && !qgetenv("RZ_TWO_MONITORS").isEmpty();
+        const QString answer = twoMonitors && !restored ? TakeAnswer() : QString();
+        const bool left = !twoMonitors || answer != QLatin1String("HEADLESS-2");
+        const bool right = twoMonitors && (answer == QLatin1String("HEADLESS-2") || (answer.isEmpty() && multiple_));
         const uint node = window ? pipewire_.Open(window_, true, false, 400, 300, meta, &pointer_, buffers)
-                                 : pipewire_.Open(monitor_, false, false, 1920, 1080, meta, &pointer_, buffers);
-        const uint second = two ? pipewire_.Open(second_, false, true, 1920, 1080, meta, &pointer_, buffers) : 0;
-        if (node == 0 || (two && second == 0)) {
+                          : left ? pipewire_.Open(monitor_, false, false, 1920, 1080, meta, &pointer_, buffers)
+                                 : 0;
+        const uint second = right ? pipewire_.Open(second_, false, true, 1920, 1080, meta, &pointer_, buffers) : 0;
+        if ((left && node == 0) || (right && second == 0)) {
             Answer(m, options, 2, {});
             return;
         }
@@ -537,11 +543,12 @@ private:
             streams.append({node, {{QStringLiteral("source_type"), 2u},
                                    {QStringLiteral("size"), QVariant::fromValue(Pair(400, 300))}}});
         } else {
-            for (int i = 0; i < (two ? 2 : 1); ++i)
-                streams.append({i == 0 ? node : second,
-                                {{QStringLiteral("source_type"), 1u},
-                                 {QStringLiteral("position"), QVariant::fromValue(Pair(1920 * i, 0))},
-                                 {QStringLiteral("size"), QVariant::fromValue(Pair(1920, 1080))}}});
+            for (int i = 0; i < 2; ++i)
+                if (i == 0 ? left : right)
+                    streams.append({i == 0 ? node : second,
+                                    {{QStringLiteral("source_type"), 1u},
+                                     {QStringLiteral("position"), QVariant::fromValue(Pair(1920 * i, 0))},
+                                     {QStringLiteral("size"), QVariant::fromValue(Pair(1920, 1080))}}});
         }
         QVariantMap results{{QStringLiteral("streams"), QVariant::fromValue(streams)}};
         if (persist_ > 0) {
@@ -554,6 +561,18 @@ private:
                                          .arg(node).arg(window).arg(restored).arg(streams.size())
                                          .arg(int(buffers)));
         Answer(m, options, 0, results);
+    }
+
+    // The first of the user's answers waiting in $RZ_CHOOSER_ANSWERS, taken off (empty: none).
+    static QString TakeAnswer() {
+        QFile file(QString::fromLocal8Bit(qgetenv("RZ_CHOOSER_ANSWERS")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        const QString answer = QString::fromLatin1(lines.value(0)).trimmed();
+        if (!lines.isEmpty()) lines.removeFirst();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(lines.join('\n'));
+        return answer;
     }
 
     static QDBusArgument Pair(int a, int b) {

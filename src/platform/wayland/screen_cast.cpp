@@ -37,6 +37,7 @@ struct CastState {
     CastTokenStore store;
     CastSource wanted = CastSource::Monitor;
     bool opening = false;
+    bool askedAgain = false;  // the open cast is the user's second answer for an area: not asked a third time
     std::unique_ptr<wayland::SessionWatch> watch;
     std::mutex mutex;  // guards `cast` (read by the recording thread)
     Cast cast;
@@ -161,14 +162,20 @@ CastFault EnsureScreenCast(int frameRate, const CastArea* area) {
     const bool open = !current.parts.empty() && current.Open() && current.kind.window == wantWindow;
     if (open && (wantWindow || !area || Shows(current, *area))) return CastFault::None;
     if (!open) {
+        state.askedAgain = false;
         const CastFault fault = OpenCast(state.wanted, frameRate);
         if (fault != CastFault::None || wantWindow || !area || Shows(CurrentCast(), *area)) return fault;
     }
     const std::string where = std::to_string(area->width) + "x" + std::to_string(area->height) + " at " +
                               std::to_string(area->left) + "," + std::to_string(area->top);
+    if (state.askedAgain) {
+        LogXLine("Screen cast: the area " + where + " lies on no shared monitor; it records black");
+        return CastFault::None;
+    }
     LogXLine("Screen cast: the area " + where + " lies on no monitor the desktop shares; asking which to share");
     const CastFault fault = OpenCast(CastSource::Monitor, frameRate, false);
-    if (fault == CastFault::None && !Shows(CurrentCast(), *area))
+    state.askedAgain = fault == CastFault::None;
+    if (state.askedAgain && !Shows(CurrentCast(), *area))
         LogXLine("Screen cast: the area " + where + " is still on no shared monitor; it records black");
     return fault;
 }

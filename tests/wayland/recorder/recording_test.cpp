@@ -74,31 +74,29 @@ protected:
         if (refuse) std::ofstream(file) << "refuse\n";
         else std::filesystem::remove(file);
     }
-    // An XWayland window of black and white noise at `at` of the desktop; its place.
-    QRect ShowNoise(QPoint at = {100, 600}) {
+    // An XWayland window of black and white noise; its place on the output.
+    QRect ShowNoise() {
         const std::string path = dir_.File("noise.png");
         EXPECT_TRUE(NoisePattern(400, 300).save(QString::fromStdString(path)));
-        pattern_.start("display", {"-geometry", QString("+%1+%2").arg(at.x()).arg(at.y()), "-title",
-                                   "rznoise", QString::fromStdString(path)});
+        pattern_.start("display", {"-geometry", "+100+600", "-title", "rznoise",
+                                   QString::fromStdString(path)});
         EXPECT_TRUE(pattern_.waitForStarted());
         auto windows = testsupport::WaitForWindows("^rznoise$");
         EXPECT_EQ(windows.size(), 1u) << "the noise window did not come up";
         // sway centres a new window, under the recorder's main window.
-        testsupport::Run("swaymsg", {QString("[title=\"^rznoise$\"] move absolute position %1 %2")
-                                         .arg(at.x()).arg(at.y()).toStdString()});
+        testsupport::Run("swaymsg", {"[title=\"^rznoise$\"] move position 100 600"});
         QThread::msleep(500);
         return windows.size() == 1 ? ClientRect(windows[0]) : QRect();
     }
-    // Records `seconds` seconds with Start (the button) and Stop (F10); the saved AVI. `during`
-    // receives the outputs (or `output` alone) half-way.
-    std::string Record(double seconds, QImage* during = nullptr, const std::string& output = {}) {
+    // Records `seconds` seconds with Start (the button) and Stop (F10); the saved AVI.
+    std::string Record(double seconds, QImage* during = nullptr) {
         ClickStart();
         if (!WaitForLog("Start Record")) {
             ADD_FAILURE() << "the recording did not start:\n" << Log();
             return {};
         }
         QThread::msleep(static_cast<unsigned long>(seconds * 500));
-        if (during) *during = Grim("during", output);
+        if (during) *during = Grim("during");
         QThread::msleep(static_cast<unsigned long>(seconds * 500));
         Key("F10");
         std::string avi = WaitForSaved();
@@ -158,40 +156,6 @@ TEST_F(WaylandRecording, ARegionOfOddSizeHoldsThatRectangleOfTheOutputToThePixel
         // One pixel off in either direction would show on the noise.
         EXPECT_GT(Mismatch(frame, area, screen, noise, 1, 0), 0.2);
         EXPECT_GT(Mismatch(frame, area, screen, noise, 0, 1), 0.2);
-    }
-}
-
-// Two monitors: the desktop shares the left one first; a region on the right one has the user
-// asked again, and holds that rectangle of the right output to the pixel.
-TEST_F(WaylandRecording, ARegionOnTheSecondMonitorIsRecordedFromThatMonitorsStream) {
-    if (!InTwoMonitorSession()) {
-        RunInTwoMonitorSession("WaylandRecording.ARegionOnTheSecondMonitorIsRecordedFromThatMonitorsStream");
-        return;
-    }
-    // The user's answers in the desktop's chooser: the left monitor, then the right one.
-    std::ofstream(std::getenv("RZ_CHOOSER_ANSWERS")) << "HEADLESS-1\nHEADLESS-2\n";
-    const QRect noise = ShowNoise({2020, 600});
-    ASSERT_FALSE(noise.isEmpty());
-    ASSERT_GE(noise.x(), 1920 + 21) << "the noise window is not on the right monitor";
-    const QRect area = QRect(noise.x() - 21, noise.y() + 13, 331, 223);
-    WriteConfig(area);
-    StartRecorder();
-    QImage right;
-    const std::string avi = Record(2, &right, "HEADLESS-2");
-    ASSERT_FALSE(avi.empty());
-    ASSERT_EQ(right.size(), QSize(1920, 1080)) << "grim gave no picture of HEADLESS-2";
-    EXPECT_TRUE(WaitForLog("lies on no monitor the desktop shares; asking which to share")) << Log();
-    EXPECT_TRUE(WaitForLog("monitor 1920x1080 at 1920,0")) << Log();
-    // The right output's own pixels: the area and the noise moved by its place on the desktop.
-    const QRect onOutput = area.translated(-1920, 0);
-    const std::vector<std::string> frames = Frames(avi, "right");
-    ASSERT_GE(frames.size(), 2u);
-    for (const std::string& path : {frames.front(), frames.back()}) {
-        SCOPED_TRACE(path);
-        const QImage frame = Load(path);
-        EXPECT_LT(Mismatch(frame, onOutput, right, onOutput), 0.01);
-        EXPECT_GT(Mismatch(frame, onOutput, right, noise.translated(-1920, 0), 1, 0), 0.2);
-        EXPECT_GT(Mismatch(frame, onOutput, right, noise.translated(-1920, 0), 0, 1), 0.2);
     }
 }
 

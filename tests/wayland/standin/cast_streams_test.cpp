@@ -1,6 +1,6 @@
 // The stand-in portal's casts as other desktops make them: frames in DMA-BUF (LINEAR, read
 // through mmap; a tiled layout refused for shared memory), rows padded and placed past the
-// buffer's start; and two monitors, each its own stream, an area across both cut from each.
+// buffer's start; and two monitors, each its own stream, an area cut from the monitors it lies on.
 #include "wayland/recorder/wayland_desktop.h"
 
 #include <QThread>
@@ -104,23 +104,51 @@ TEST_F(StandInCast, DmaBufFramesAreReadThroughMmapOrRefusedForSharedMemory) {
     }
 }
 
-TEST_F(StandInCast, AnAreaAcrossTwoMonitorsIsCutFromEachMonitorsStream) {
+// Two monitors (the right one's square at 1980, 900 of the desktop): an area across both is cut
+// from each monitor's stream; an area on a monitor the user did not share has the user asked
+// again, and is then cut from that monitor's stream.
+TEST_F(StandInCast, AnAreaIsCutFromTheStreamsOfTheMonitorsItLiesOn) {
     if (!InTwoMonitorSession()) {
-        RunInTwoMonitorSession("StandInCast.AnAreaAcrossTwoMonitorsIsCutFromEachMonitorsStream");
+        RunInTwoMonitorSession("StandInCast.AnAreaIsCutFromTheStreamsOfTheMonitorsItLiesOn");
         return;
     }
-    // The left monitor's square at (1700, 900) lies at (49, 49) of the area; the right monitor
-    // begins at 269 and its square (at 1980, 900 of the desktop) at (329, 49).
-    const QRect area(1651, 851, 501, 201);
-    const std::string avi = RecordArea(area);
-    ASSERT_FALSE(avi.empty());
-    EXPECT_NE(StandIn("Calls").find("multiple=1"), std::string::npos) << StandIn("Calls");
-    EXPECT_TRUE(WaitForLog("monitor 1920x1080 at 0,0; PipeWire node", 1)) << Log();
-    EXPECT_TRUE(WaitForLog("monitor 1920x1080 at 1920,0", 1)) << Log();
-    std::vector<Probe> probes = SquareEdges(49, 49, kWhite);
-    for (const Probe& p : SquareEdges(329, 49, kBlueGrey)) probes.push_back(p);
-    probes.insert(probes.end(), {{268, 20, kWhite}, {269, 20, kBlueGrey}, {500, 200, kBlueGrey}});
-    ExpectEveryFrame(avi, "across", probes);
+    struct Case {
+        const char* name;
+        const char* answers;  // the user's in the desktop's chooser (none: share both)
+        QRect area;
+        std::vector<Probe> probes;
+        std::vector<const char*> said;  // in the log
+    };
+    // Across: the left square at (49, 49) of the area, the right monitor from 269, its square at 329.
+    std::vector<Probe> across = SquareEdges(49, 49, kWhite);
+    for (const Probe& p : SquareEdges(329, 49, kBlueGrey)) across.push_back(p);
+    across.insert(across.end(), {{268, 20, kWhite}, {269, 20, kBlueGrey}, {500, 200, kBlueGrey}});
+    std::vector<Probe> right = SquareEdges(49, 49, kBlueGrey);
+    right.insert(right.end(), {{0, 0, kBlueGrey}, {200, 200, kBlueGrey}});
+    const Case cases[] = {
+        {"across both", "", QRect(1651, 851, 501, 201), across,
+         {"monitor 1920x1080 at 0,0; PipeWire node", "monitor 1920x1080 at 1920,0"}},
+        {"on the monitor not shared", "HEADLESS-1\nHEADLESS-2\n", QRect(1931, 851, 201, 201), right,
+         {"the area 201x201 at 1931,851 lies on no monitor the desktop shares; asking which to share",
+          "monitor 1920x1080 at 1920,0, the pointer as metadata, chosen by the user"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(std::getenv("RZ_CHOOSER_ANSWERS"), c.answers);
+        const std::string avi = RecordArea(c.area);
+        ASSERT_FALSE(avi.empty());
+        EXPECT_NE(StandIn("Calls").find("multiple=1"), std::string::npos) << StandIn("Calls");
+        for (const char* said : c.said) EXPECT_TRUE(WaitForLog(said, 1)) << said << "\n" << Log();
+        ExpectEveryFrame(avi, c.name, c.probes);
+        if (&c == cases) {
+            // The two-monitor desktop as the user sees it.
+            const QImage desktop = Grim("two-monitors");
+            EXPECT_EQ(desktop.size(), QSize(3840, 1080));
+        }
+        ASSERT_TRUE(QuitRecorder());
+        std::filesystem::remove(avi);
+        std::filesystem::remove(dir_.File("Diary/RiviveZuzuve.log"));
+    }
 }
 
 }  // namespace
