@@ -283,8 +283,10 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     InstallPage(2, audioPage);
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
-    // The flashing frame, the size of the screen, and the recording control that drives it.
-    flashing_ = recording::CFlashingWnd::Create(screenSize.width(), screenSize.height());
+    // The flashing frame, over the whole desktop (an area may lie on any monitor), and the
+    // recording control that drives it.
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect(QPoint(0, 0), screenSize);
+    flashing_ = recording::CFlashingWnd::Create(desktop.right() + 1, desktop.bottom() + 1);
     recordingHost_ = std::make_unique<MainRecordingHost>(*this);
     recordingHost_->SetWaveInDeviceCounter(
         [] { return static_cast<int>(platform::SystemWaveIn().waveInGetNumDevs()); });

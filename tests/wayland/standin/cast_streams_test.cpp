@@ -1,6 +1,7 @@
 // The stand-in portal's casts as other desktops make them: frames in DMA-BUF (LINEAR, read
 // through mmap; a tiled layout refused for shared memory), rows padded and placed past the
 // buffer's start; and two monitors, each its own stream, an area cut from the monitors it lies on.
+#include "recording/flashing_wnd.h"
 #include "wayland/recorder/wayland_desktop.h"
 
 #include <QThread>
@@ -45,7 +46,8 @@ protected:
             GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
     }
     // Records the area for about two seconds (stopped through the desktop's hot key); the AVI.
-    std::string RecordArea(QRect area) {
+    // `during` receives the desktop as the user sees it a second in.
+    std::string RecordArea(QRect area, QImage* during = nullptr) {
         WriteConfig(area);
         StartRecorder();
         if (!WaitForLog("Hot keys: bound through the desktop portal")) ADD_FAILURE() << Log();
@@ -54,7 +56,9 @@ protected:
             ADD_FAILURE() << "the recording did not start:\n" << Log();
             return {};
         }
-        QThread::msleep(2000);
+        QThread::msleep(1000);
+        if (during) *during = Grim("during");
+        QThread::msleep(1000);
         StandIn("Activate", {"string:stop-recording"});
         const std::string avi = WaitForSaved();
         EXPECT_FALSE(avi.empty()) << Log();
@@ -135,15 +139,19 @@ TEST_F(StandInCast, AnAreaIsCutFromTheStreamsOfTheMonitorsItLiesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::WriteFile(std::getenv("RZ_CHOOSER_ANSWERS"), c.answers);
-        const std::string avi = RecordArea(c.area);
+        QImage desktop;
+        const std::string avi = RecordArea(c.area, &desktop);
         ASSERT_FALSE(avi.empty());
         EXPECT_NE(StandIn("Calls").find("multiple=1"), std::string::npos) << StandIn("Calls");
         for (const char* said : c.said) EXPECT_TRUE(WaitForLog(said, 1)) << said << "\n" << Log();
         ExpectEveryFrame(avi, c.name, c.probes);
-        if (&c == cases) {
-            // The two-monitor desktop as the user sees it.
-            const QImage desktop = Grim("two-monitors");
-            EXPECT_EQ(desktop.size(), QSize(3840, 1080));
+        // The desktop shows the area's brackets, on whichever monitor each lies.
+        ASSERT_EQ(desktop.size(), QSize(3840, 1080));
+        for (const platform::Rect& r : recording::BracketRegion(c.area.x(), c.area.y(), c.area.width(),
+                                                                c.area.height())) {
+            const QRgb p = desktop.pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            // Green, or light yellow while a frame is taken.
+            EXPECT_TRUE(qGreen(p) > 200 && qBlue(p) < 200) << "no bracket at " << r.left << "," << r.top;
         }
         ASSERT_TRUE(QuitRecorder());
         std::filesystem::remove(avi);
