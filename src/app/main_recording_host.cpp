@@ -1,5 +1,7 @@
 #include "app/main_recording_host.h"
 
+#include "platform/wayland/screen_backend.h"
+
 #include "app/main_finish_host.h"
 #include "app/main_skin_layout.h"
 #include "app/rivive_zuzuve_dlg.h"
@@ -30,6 +32,9 @@ void MainRecordingHost::CreateStatusWindow() {
     status_->SetMainActions({[this] { dlg_.RunCommand(IDC_PAUSE); },
                              [this] { dlg_.RunCommand(IDC_START); },
                              [this] { dlg_.RunCommand(IDC_STOP); }});
+    // A Wayland compositor places the windows XWayland maps as it likes (sway centres them):
+    // there the strip is placed by the recorder alone, as X11 window managers leave it.
+    if (platform::UsesScreenCastPortal()) status_->setWindowFlag(Qt::BypassWindowManagerHint);
     status_->hide();
     dlg_.SetStatusWindow(status_.get());
 }

@@ -214,7 +214,7 @@ TEST_F(WaylandRecording, TheDesktopEndingTheCastInterruptsTheRecordingAndKeepsIt
     EXPECT_GE(Frames(Out() + "/" + files[0].toStdString(), "interrupted").size(), 30u);
 }
 
-TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsThem) {
+TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsThemWhereXPutsThem) {
     StartBands();
     WriteConfig(QRect(300, 200, 401, 201));
     StartRecorder();
@@ -242,6 +242,8 @@ TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsTh
     ASSERT_EQ(status.size(), 1u) << "no status window";
     QThread::msleep(500);
     const QRect place = ClientRect(status[0]);
+    // Centred under the area, as on X11 (not where the compositor would put a new window).
+    EXPECT_EQ(place.topLeft(), QPoint(300 + 401 / 2 - 60, 200 + 201 + 10));
     const QImage shot = Grim("status");
     const QImage drawn = XWindowImage(status[0], "status-x");
     // The running time may tick between the two pictures.
