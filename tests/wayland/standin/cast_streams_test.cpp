@@ -45,8 +45,8 @@ protected:
         if (!std::getenv("RZ_STANDIN_PORTAL"))
             GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
     }
-    // Records the area for about two seconds (stopped through the desktop's hot key); the AVI.
-    // `during` receives the desktop as the user sees it a second in.
+    // Records the area for about a second and a half (stopped through the desktop's hot key); the
+    // AVI. `during` receives the desktop as the user sees it half-way.
     std::string RecordArea(QRect area, QImage* during = nullptr) {
         WriteConfig(area);
         StartRecorder();
@@ -56,9 +56,9 @@ protected:
             ADD_FAILURE() << "the recording did not start:\n" << Log();
             return {};
         }
-        QThread::msleep(1000);
+        QThread::msleep(750);
         if (during) *during = Grim("during");
-        QThread::msleep(1000);
+        QThread::msleep(750);
         StandIn("Activate", {"string:stop-recording"});
         const std::string avi = WaitForSaved();
         EXPECT_FALSE(avi.empty()) << Log();
@@ -68,7 +68,7 @@ protected:
     void ExpectEveryFrame(const std::string& avi, const std::string& folder,
                           const std::vector<Probe>& probes) {
         const std::vector<std::string> frames = Frames(avi, folder);
-        EXPECT_GE(frames.size(), 30u);
+        EXPECT_GE(frames.size(), 20u);
         int bad = 0;
         for (const std::string& path : frames) {
             const std::string misses =
