@@ -85,8 +85,13 @@ protected:
         EXPECT_EQ(windows.size(), 1u) << "the noise window did not come up";
         // sway centres a new window, under the recorder's main window.
         testsupport::Run("swaymsg", {"[title=\"^rznoise$\"] move position 100 600"});
-        QThread::msleep(500);
-        return windows.size() == 1 ? ClientRect(windows[0]) : QRect();
+        if (windows.size() != 1) return {};
+        // The move reaches X a while later on a busy machine.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return ClientRect(windows[0]).topLeft() == QPoint(100, 600); },
+                                           std::chrono::seconds(10)))
+            << "the noise window did not move";
+        QThread::msleep(300);  // and the output shows it with its next frame
+        return ClientRect(windows[0]);
     }
     // Records `seconds` seconds with Start (the button) and Stop (F10); the saved AVI.
     std::string Record(double seconds, QImage* during = nullptr) {
