@@ -28,6 +28,7 @@
 #include "platform/core/version.h"
 #include "platform/sound/wave_in.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/screen_pixels.h"
 #include "platform/ui/pixels.h"
 #include "platform/wayland/screen_backend.h"
 #include "recording/avi_api.h"
@@ -254,14 +255,19 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
         pageArea_ = platform::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 
-    // Sound format and settings; loading them centres the window.
+    // Sound format and settings; loading them centres the window. The area's defaults are the
+    // window's rectangle in screen pixels, where Qt puts it whatever its scale.
     audio::AllocCompressedFormat();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
     const platform::Rect centred = settings::CentredWindowRect(
         screenSize.width(), screenSize.height(), width(), height());
     move(centred.left, centred.top);
-    settings::LoadSettings(settings_, ConfigPath(), centred, audio::CompressedFormat);
+    const QRect placed = platform::ToScreenPixels(QRect(centred.left, centred.top, width(), height()),
+                                                  platform::ScaleOf(screen));
+    settings::LoadSettings(settings_, ConfigPath(),
+                           {placed.left(), placed.top(), placed.left() + placed.width(), placed.top() + placed.height()},
+                           audio::CompressedFormat);
     audio::SuggestCompressedFormat(settings_);
     RegisterHotKeys(HotKeyService(), Handle(), settings_);
 
@@ -284,7 +290,8 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
     // The flashing frame, the size of the screen, and the recording control that drives it.
-    flashing_ = recording::CFlashingWnd::Create(screenSize.width(), screenSize.height());
+    const QRect screenPixels = platform::PrimaryScreenPixels();
+    flashing_ = recording::CFlashingWnd::Create(screenPixels.width(), screenPixels.height());
     recordingHost_ = std::make_unique<MainRecordingHost>(*this);
     recordingHost_->SetWaveInDeviceCounter(
         [] { return static_cast<int>(platform::SystemWaveIn().waveInGetNumDevs()); });
