@@ -110,7 +110,7 @@ void CCapDialog::hideEvent(QHideEvent* event) {
 }
 
 void CCapDialog::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = platform::GlobalToScreenPixels(event->globalPosition());
+    const QPoint p = platform::PointerPixel(event->globalPosition());
     pointerX_ = p.x();
     pointerY_ = p.y();
     PickedRect = RectAt(pointerX_, pointerY_);
@@ -135,7 +135,7 @@ void CCapDialog::mouseReleaseEvent(QMouseEvent* event) {
         QDialog::mouseReleaseEvent(event);
         return;
     }
-    const QPoint p = platform::GlobalToScreenPixels(event->globalPosition());
+    const QPoint p = platform::PointerPixel(event->globalPosition());
     const GridWindow* window = grid_.WindowAt(p.x(), p.y());
     PickedRect = window ? window->rect : platform::Rect{};
     PickedWindow = window ? window->id : 0;

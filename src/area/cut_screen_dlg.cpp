@@ -20,7 +20,7 @@ namespace {
 
 // The screen pixel under a mouse event.
 platform::Point PixelOf(const QMouseEvent* event) {
-    const QPoint p = platform::GlobalToScreenPixels(event->globalPosition());
+    const QPoint p = platform::PointerPixel(event->globalPosition());
     return {p.x(), p.y()};
 }
 

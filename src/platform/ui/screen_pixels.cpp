@@ -81,6 +81,15 @@ QPoint GlobalToScreenPixels(QPointF logical) {
     return ToScreenPixels(logical, ScaleOf(on ? on : QGuiApplication::primaryScreen()));
 }
 
+QPoint PointerPixel(QPointF logical) {
+    const QPoint estimate = GlobalToScreenPixels(logical);
+    const std::optional<PixelPoint> pointer = PointerOnRoot();
+    if (!pointer) return estimate;
+    const QPoint real(pointer->x, pointer->y);
+    const QPointF unit = FromScreenPixels(real, ScaleAtPixel(real)) - logical;
+    return std::abs(unit.x()) < 1 && std::abs(unit.y()) < 1 ? real : estimate;
+}
+
 PixelScale ScaleOf(const QScreen* screen) {
     if (!screen) return {};
     return {screen->geometry().topLeft(), screen->devicePixelRatio()};

@@ -36,8 +36,12 @@ QRect LogicalInside(const QRect& pixels, const PixelScale& scale);
 // The smallest logical rectangle that Qt puts over every pixel of `pixels`.
 QRect LogicalCovering(const QRect& pixels, const PixelScale& scale);
 
-// The screen pixel of a global logical position (a mouse event's), by the screen it lies on.
+// The screen pixel of a global logical position, by the screen it lies on.
 QPoint GlobalToScreenPixels(QPointF logical);
+// The screen pixel of a mouse event at the global logical position given. Qt hands the position
+// rounded to its units, which hides every other pixel at a ratio of 2: the pointer's own pixel is
+// taken while it is still within a unit of the event's position.
+QPoint PointerPixel(QPointF logical);
 // The scale of `screen`: ratio 1 at (0, 0) without one.
 PixelScale ScaleOf(const QScreen* screen);
 // The scale of the screen holding the pixel, else of the primary screen.

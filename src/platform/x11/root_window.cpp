@@ -27,6 +27,17 @@ std::optional<PixelSize> RootWindowSize() {
     return PixelSize{static_cast<int>(width), static_cast<int>(height)};
 }
 
+std::optional<PixelPoint> PointerOnRoot() {
+    Display* display = QtDisplay();
+    if (!display) return std::nullopt;
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0, childX = 0, childY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &childX, &childY, &mask))
+        return std::nullopt;
+    return PixelPoint{x, y};
+}
+
 bool WarpPointerTo(int x, int y) {
     Display* display = QtDisplay();
     if (!display) return false;

@@ -152,7 +152,7 @@ TEST_F(HiDpi, TheDefaultRegionRecordsExactlyTheMainWindow) {
     ASSERT_EQ(ends.size(), 2u);
     const QImage& last = ends.back();
     // The stream pads the picture to whole 4 x 4 blocks.
-    EXPECT_EQ(last.size(), QSize(1308, 900));
+    ASSERT_EQ(last.size(), QSize(1308, 900));
     EXPECT_LT(Mismatch(last, during, window.size()), 0.005);
     // The skin's edges would show a shift of a pixel.
     EXPECT_GT(Mismatch(last, during, window.size(), 1, 0), 0.01);
@@ -203,7 +203,7 @@ TEST_F(HiDpi, ARegionDraggedAtOddPixelsRecordsWhatWasDragged) {
     // The pattern's own pixels: neither the brackets round the area nor the status window reach in.
     const QImage expected = noise.copy(dragged.translated(-pattern.x, -pattern.y));
     for (const QImage& frame : ends) {
-        EXPECT_EQ(frame.size(), QSize(324, 212));
+        ASSERT_EQ(frame.size(), QSize(324, 212));
         EXPECT_LT(Mismatch(frame, expected, dragged.size()), 0.005);
         EXPECT_GT(Mismatch(frame, expected, dragged.size(), 1, 0), 0.2);
         EXPECT_GT(Mismatch(frame, expected, dragged.size(), 0, 1), 0.2);
