@@ -205,6 +205,14 @@ TEST_F(HiDpi, ARegionDraggedAtOddPixelsRecordsWhatWasDragged) {
     for (const QImage& frame : ends) {
         ASSERT_EQ(frame.size(), QSize(324, 212));
         EXPECT_LT(Mismatch(frame, expected, dragged.size()), 0.005);
+        // The pattern is black and white: a coloured pixel is a bracket reaching into the area.
+        int coloured = 0;
+        for (int y = 0; y < dragged.height(); ++y)
+            for (int x = 0; x < dragged.width(); ++x) {
+                const QRgb p = frame.pixel(x, y);
+                coloured += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 80;
+            }
+        EXPECT_EQ(coloured, 0);
         EXPECT_GT(Mismatch(frame, expected, dragged.size(), 1, 0), 0.2);
         EXPECT_GT(Mismatch(frame, expected, dragged.size(), 0, 1), 0.2);
     }
