@@ -74,6 +74,19 @@ const SkinButtonPlace* FindPlace(int id) {
     return nullptr;
 }
 
+// Centres `window` on the primary screen without resizing it. Its rectangle in screen pixels,
+// where Qt puts it whatever its scale, is the area's default.
+platform::Rect CentreOnScreen(QWidget& window) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
+    const platform::Rect centred =
+        settings::CentredWindowRect(screenSize.width(), screenSize.height(), window.width(), window.height());
+    window.move(centred.left, centred.top);
+    const QRect placed = platform::ToScreenPixels(QRect(centred.left, centred.top, window.width(), window.height()),
+                                                  platform::ScaleOf(screen));
+    return {placed.left(), placed.top(), placed.left() + placed.width(), placed.top() + placed.height()};
+}
+
 bool IsEnterOrEscape(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
            key->key() == Qt::Key_Escape;
@@ -255,19 +268,9 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
         pageArea_ = platform::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 
-    // Sound format and settings; loading them centres the window. The area's defaults are the
-    // window's rectangle in screen pixels, where Qt puts it whatever its scale.
+    // Sound format and settings; loading them centres the window.
     audio::AllocCompressedFormat();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
-    const platform::Rect centred = settings::CentredWindowRect(
-        screenSize.width(), screenSize.height(), width(), height());
-    move(centred.left, centred.top);
-    const QRect placed = platform::ToScreenPixels(QRect(centred.left, centred.top, width(), height()),
-                                                  platform::ScaleOf(screen));
-    settings::LoadSettings(settings_, ConfigPath(),
-                           {placed.left(), placed.top(), placed.left() + placed.width(), placed.top() + placed.height()},
-                           audio::CompressedFormat);
+    settings::LoadSettings(settings_, ConfigPath(), CentreOnScreen(*this), audio::CompressedFormat);
     audio::SuggestCompressedFormat(settings_);
     RegisterHotKeys(HotKeyService(), Handle(), settings_);
 
