@@ -32,7 +32,6 @@ QRect LogicalNearest(const QRect& pixels, const PixelScale& scale);
 // The largest logical rectangle that Qt puts wholly inside `pixels`: a window placed there never
 // covers a pixel beyond them, at most a pixel or two short of each edge.
 QRect LogicalInside(const QRect& pixels, const PixelScale& scale);
-
 // The smallest logical rectangle that Qt puts over every pixel of `pixels`.
 QRect LogicalCovering(const QRect& pixels, const PixelScale& scale);
 
@@ -42,16 +41,17 @@ QPoint GlobalToScreenPixels(QPointF logical);
 // rounded to its units, which hides every other pixel at a ratio of 2: the pointer's own pixel is
 // taken while it is still within a unit of the event's position.
 QPoint PointerPixel(QPointF logical);
+
 // The scale of `screen`: ratio 1 at (0, 0) without one.
 PixelScale ScaleOf(const QScreen* screen);
 // The scale of the screen holding the pixel, else of the primary screen.
 PixelScale ScaleAtPixel(QPoint pixel);
-// A screen's rectangle in pixels.
+// A screen's rectangle in pixels (a single screen's size from the X server's root window).
 QRect ScreenPixelGeometry(const QScreen* screen);
 // The primary screen's rectangle in pixels; empty without a screen.
 QRect PrimaryScreenPixels();
 // The whole desktop from its top-left corner (0, 0) to the far corner of its farthest screen, in
-// pixels; with a single screen the X server's root window says.
+// pixels: on X11 the root window's size, which the server gives exactly.
 QSize DesktopPixelSize();
 // Places a top-level window at `pixels` (as near as Qt's scale lets it) and gives it that size.
 void PlaceAtPixels(QWidget* widget, const QRect& pixels);
