@@ -16,7 +16,9 @@
 #include "busy_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,20 +68,22 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
 // `distinct`), the ones whose picture differs from the frame decoded before.
 Figures CountFrames(const std::string& path, int rate, bool distinctToo = true) {
     Figures f;
+    // Positions left empty may not be listed: the length runs to the last frame's position.
     int positions = 0, nonEmpty = 0;
-    std::string sizes = Output("ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" + path + "'");
-    for (const char* p = sizes.c_str(); *p;) {
-        char* end = nullptr;
-        const long size = std::strtol(p, &end, 10);
-        if (end == p) break;
-        ++positions;
+    const std::string packets =
+        Output("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,size -of csv=p=0 '" + path + "'");
+    std::size_t from = 0;
+    for (std::size_t to; (to = packets.find('\n', from)) != std::string::npos; from = to + 1) {
+        double time = 0;
+        long size = 0;
+        if (std::sscanf(packets.c_str() + from, "%lf,%ld", &time, &size) != 2) continue;
+        positions = std::max(positions, static_cast<int>(std::lround(time * rate)) + 1);
         if (size > 0) ++nonEmpty;
-        p = end;
     }
     int distinct = 0;
     std::string last;
     const std::string hashes = !distinctToo ? std::string() : Output("ffmpeg -v error -nostdin -i '" + path + "' -map 0:v -fps_mode passthrough -f framemd5 -");
-    std::size_t from = 0;
+    from = 0;
     for (std::size_t to; (to = hashes.find('\n', from)) != std::string::npos; from = to + 1) {
         const std::string line = hashes.substr(from, to - from);
         if (line.empty() || line[0] == '#') continue;
@@ -141,10 +145,9 @@ Figures RecordWithRecorder(const Case& c, int seconds, std::string* log) {
         f = CountFrames(saved, c.rate);
         f.cpu = f.seconds > 0 ? cpu / f.seconds : 0;
         f.mb = mb;
-    } else {
-        std::ifstream in(folder / "program" / "Diary" / "RiviveZuzuve.log");
-        log->assign(std::istreambuf_iterator<char>(in), {});
     }
+    std::ifstream in(folder / "program" / "Diary" / "RiviveZuzuve.log");
+    log->assign(std::istreambuf_iterator<char>(in), {});
     fs::remove_all(folder);
     return f;
 }
@@ -160,7 +163,7 @@ Figures RecordWithFfmpeg(const Case& c, int seconds) {
     Figures f = CountFrames(out, c.rate, false);
     std::remove(out.c_str());
     // Its packets are the frames it captured in the seconds asked for.
-    f.nonEmptyFps = f.seconds * c.rate / seconds;
+    f.nonEmptyFps = f.nonEmptyFps * f.seconds / seconds;
     f.cpu = usage.exitedOk ? usage.cpuSeconds / seconds : 0;
     f.mb = usage.peakMb;
     return f;
@@ -193,7 +196,9 @@ bool RunCase(const Case& c, int seconds, Result* result) {
                 c.Name().c_str(), o.nonEmptyFps, o.distinctFps, o.cpu, o.mb, o.seconds, f.nonEmptyFps, f.cpu, f.mb,
                 f.cpu > 0 ? o.cpu / f.cpu : 0.0);
     std::fflush(stdout);
-    if (o.seconds <= 0) std::printf("no saved recording; the recorder's log:\n%s\n", log.c_str());
+    if (o.seconds < seconds * 0.9)
+        std::printf("%s; the recorder's log:\n%s\n", o.seconds <= 0 ? "no saved recording" : "a short recording",
+                    log.c_str());
     return o.seconds > 0;
 }
 
