@@ -15,7 +15,7 @@
 // ffmpeg's frames, CPU and peak memory, the ratios, and ours at 60 fps. Its line reads
 //   WxH busy: grab_ms=N conv_ms=N cursor_ms=N encode_ms=N write_ms=N pass_ms=N ours_fps=N
 //     ours_cpu=N ours_mb=N one_thread_fps=N ffmpeg_fps=N ffmpeg_cpu=N ffmpeg_mb=N fps_ratio=N
-//     cpu_ratio=N mb_ratio=N ours60_fps=N
+//     cpu_ratio=N mb_ratio=N ours60_fps=N ours_cpu_ms_frame=N ffmpeg_cpu_ms_frame=N
 // On a Wayland session (scripts/session --wayland) the pass and the rate are also measured
 // through the ScreenCast portal and PipeWire:
 //   fullhd busy portal: pass_ms=N grab_ms=N ours_fps=N delivered_fps=N pass_ratio_to_x11=N
@@ -202,7 +202,8 @@ Stages RunStages(const std::string& path, const ScreenOpener& open) {
         const recording::PixelRows pixels{kWidth, kHeight, stride, rows.data()};
         const platform::Point at = screen->PointerPosition();
         recording::DrawCursorHalo(job, 0, pixels, at.x - recording::kHaloTile / 2, at.y - recording::kHaloTile / 2);
-        recording::DrawCursor(pixels, platform::ArrowCursor(), at.x, at.y);
+        const platform::CursorImage& arrow = platform::ArrowCursor();
+        recording::DrawCursor(pixels, arrow, at.x - arrow.xHotspot, at.y - arrow.yHotspot);
         const auto t3 = Clock::now();
         std::uint8_t* dib = capturer.CaptureFrame(job, 0, 0, kWidth, kHeight);
         const auto t4 = Clock::now();
@@ -236,7 +237,7 @@ Stages MeasureStages(const std::string& folder, const ScreenOpener& open) {
     Pump([&] { return done.load(); });
     worker.join();
     std::remove((folder + "bench-pass.avi").c_str());
-    std::printf("  one pass, mean of %d: grab %.2f ms (of which the row conversion %.2f ms), cursor and halo "
+    std::printf("  one pass, mean of %d: grab %.2f ms (its row conversion timed alone: %.2f ms), cursor and halo "
                 "%.2f ms, encoding %.2f ms, writing %.2f ms; the recorder's pass %.2f ms\n",
                 kPasses - 5, stages.grab, stages.conversion, stages.cursor, stages.encode, stages.write, stages.pass);
     return stages;
@@ -272,6 +273,10 @@ RunFigures MeasureOurs(const std::string& folder, const ScreenOpener& open, int 
     bench::ResetPeak();
     std::thread worker([&] {
         auto screen = open();
+        if (!screen) {
+            done = true;
+            return;
+        }
         recording::FrameCapturer capturer(*screen, platform::ArrowCursor(), nullptr);
         recording::RecordEnvironment env;
         env.job = &job;
@@ -280,7 +285,7 @@ RunFigures MeasureOurs(const std::string& folder, const ScreenOpener& open, int 
         recording::RecordVideo(env, capturer, folder + "bench-ours.avi", 0, 0, kWidth, kHeight, rate);
         done = true;
     });
-    Pump([&] { return avi.writes.load() > 0; });
+    Pump([&] { return avi.writes.load() > 0 || done.load(); });
     const auto loopStart = Clock::now();
     const double cpuStart = bench::CpuSeconds();
     const int atStart = avi.writes.load();
@@ -390,10 +395,12 @@ bool MeasureSize(const std::string& folder) {
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("%dx%d busy: grab_ms=%.2f conv_ms=%.2f cursor_ms=%.2f encode_ms=%.2f write_ms=%.2f pass_ms=%.2f "
                 "ours_fps=%.2f ours_cpu=%.3f ours_mb=%.0f one_thread_fps=%.2f ffmpeg_fps=%.2f ffmpeg_cpu=%.3f "
-                "ffmpeg_mb=%.0f fps_ratio=%.2f cpu_ratio=%.2f mb_ratio=%.2f ours60_fps=%.2f\n",
+                "ffmpeg_mb=%.0f fps_ratio=%.2f cpu_ratio=%.2f mb_ratio=%.2f ours60_fps=%.2f ours_cpu_ms_frame=%.1f "
+                "ffmpeg_cpu_ms_frame=%.1f\n",
                 kWidth, kHeight, stages.grab, stages.conversion, stages.cursor, stages.encode, stages.write,
                 stages.pass, ours.fps, ours.cpu, ours.mb, oneThread.fps, ffmpeg.fps, ffmpeg.cpu, ffmpeg.mb,
-                ratio(ours.fps, ffmpeg.fps), ratio(ours.cpu, ffmpeg.cpu), ratio(ours.mb, ffmpeg.mb), ours60.fps);
+                ratio(ours.fps, ffmpeg.fps), ratio(ours.cpu, ffmpeg.cpu), ratio(ours.mb, ffmpeg.mb), ours60.fps,
+                1000 * ratio(ours.cpu, ours.fps), 1000 * ratio(ffmpeg.cpu, ffmpeg.fps));
     std::fflush(stdout);
     return stages.pass > 0 && ours.fps > 0 && oneThread.fps > 0 && ffmpeg.fps > 0 && ours60.fps > 0 &&
            MeasurePortal(folder, stages.pass, stages.capture);
@@ -433,20 +440,20 @@ Row ParseFigures(const std::string& line) {
 }
 
 void PrintTable(const std::vector<std::pair<std::string, Row>>& rows) {
-    std::printf("\n%-10s | %5s %5s %6s %6s %5s %5s | %6s %5s %4s | %6s | %6s %5s %4s | %5s %5s | %6s\n", "screen",
-                "grab", "conv", "cursor", "encode", "write", "pass", "fps", "CPU", "MB", "1-thr", "ffmpeg", "CPU",
-                "MB", "CPU x", "MB x", "60fps");
+    std::printf("\n%-10s | %5s %5s %6s %6s %5s %5s | %6s %5s %5s %4s | %6s | %6s %5s %5s %4s | %5s %5s | %6s\n",
+                "screen", "grab", "conv", "cursor", "encode", "write", "pass", "fps", "CPU", "ms/f", "MB", "1-thr",
+                "ffmpeg", "CPU", "ms/f", "MB", "CPU x", "MB x", "60fps");
     for (const auto& [size, r] : rows) {
         auto at = [&r](const char* key) { return r.count(key) ? r.at(key) : -1.0; };
-        std::printf("%-10s | %5.1f %5.1f %6.2f %6.1f %5.1f %5.1f | %6.2f %5.2f %4.0f | %6.2f | %6.2f %5.2f %4.0f | "
-                    "%5.2f %5.2f | %6.2f\n",
+        std::printf("%-10s | %5.1f %5.1f %6.2f %6.1f %5.1f %5.1f | %6.2f %5.2f %5.1f %4.0f | %6.2f | %6.2f %5.2f %5.1f "
+                    "%4.0f | %5.2f %5.2f | %6.2f\n",
                     size.c_str(), at("grab_ms"), at("conv_ms"), at("cursor_ms"), at("encode_ms"), at("write_ms"),
-                    at("pass_ms"), at("ours_fps"), at("ours_cpu"), at("ours_mb"), at("one_thread_fps"),
-                    at("ffmpeg_fps"), at("ffmpeg_cpu"), at("ffmpeg_mb"), at("cpu_ratio"), at("mb_ratio"),
-                    at("ours60_fps"));
+                    at("pass_ms"), at("ours_fps"), at("ours_cpu"), at("ours_cpu_ms_frame"), at("ours_mb"),
+                    at("one_thread_fps"), at("ffmpeg_fps"), at("ffmpeg_cpu"), at("ffmpeg_cpu_ms_frame"),
+                    at("ffmpeg_mb"), at("cpu_ratio"), at("mb_ratio"), at("ours60_fps"));
     }
     std::printf("(stage columns in ms a pass, conv being the grab's row conversion; CPU in s per recorded s; "
-                "x: ours over ffmpeg's)\n");
+                "ms/f: CPU ms per frame written, which a loaded machine changes least; x: ours over ffmpeg's)\n");
 }
 
 // Each of the four sizes in a child run of its own on its own Xvfb, then the table.

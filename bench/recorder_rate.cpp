@@ -241,11 +241,14 @@ int main(int argc, char** argv) {
         ok = RunCase(c, seconds, &r) && ok;
         results.push_back(r);
     }
-    std::printf("\n%-14s | %8s %8s %7s %5s | %8s %7s %5s\n", "screen@fps", "frames/s", "distinct", "CPU s/s",
-                "MB", "ffmpeg", "CPU s/s", "MB");
+    // CPU ms per frame: what a loaded machine changes least.
+    const auto perFrame = [](const Figures& f) { return f.nonEmptyFps > 0 ? 1000 * f.cpu / f.nonEmptyFps : 0.0; };
+    std::printf("\n%-14s | %8s %8s %7s %5s %5s | %8s %7s %5s %5s\n", "screen@fps", "frames/s", "distinct",
+                "CPU s/s", "ms/f", "MB", "ffmpeg", "CPU s/s", "ms/f", "MB");
     for (const Result& r : results)
-        std::printf("%-14s | %8.2f %8.2f %7.3f %5.0f | %8.2f %7.3f %5.0f\n", r.c.Name().c_str(), r.ours.nonEmptyFps,
-                    r.ours.distinctFps, r.ours.cpu, r.ours.mb, r.ffmpeg.nonEmptyFps, r.ffmpeg.cpu, r.ffmpeg.mb);
+        std::printf("%-14s | %8.2f %8.2f %7.3f %5.1f %5.0f | %8.2f %7.3f %5.1f %5.0f\n", r.c.Name().c_str(),
+                    r.ours.nonEmptyFps, r.ours.distinctFps, r.ours.cpu, perFrame(r.ours), r.ours.mb,
+                    r.ffmpeg.nonEmptyFps, r.ffmpeg.cpu, perFrame(r.ffmpeg), r.ffmpeg.mb);
     std::printf("short of the targets:\n");
     bool met = true;
     for (const Result& r : results) met = MeetsTargets(r) && met;
