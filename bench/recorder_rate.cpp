@@ -65,7 +65,7 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
 }
 
 // The frames of a saved file at `rate`: its positions, the non-empty ones and, of those (when
-// `distinct`), the ones whose picture differs from the frame decoded before.
+// `distinctToo`), the ones whose picture differs from the frame decoded before.
 Figures CountFrames(const std::string& path, int rate, bool distinctToo = true) {
     Figures f;
     // Positions left empty may not be listed: the length runs to the last frame's position.
@@ -82,7 +82,9 @@ Figures CountFrames(const std::string& path, int rate, bool distinctToo = true) 
     }
     int distinct = 0;
     std::string last;
-    const std::string hashes = !distinctToo ? std::string() : Output("ffmpeg -v error -nostdin -i '" + path + "' -map 0:v -fps_mode passthrough -f framemd5 -");
+    const std::string hashes =
+        !distinctToo ? std::string()
+                     : Output("ffmpeg -v error -nostdin -i '" + path + "' -map 0:v -fps_mode passthrough -f framemd5 -");
     from = 0;
     for (std::size_t to; (to = hashes.find('\n', from)) != std::string::npos; from = to + 1) {
         const std::string line = hashes.substr(from, to - from);
@@ -115,7 +117,7 @@ std::string PrepareProgram(const fs::path& folder, int rate) {
     return (program / "RiviveZuzuve").string();
 }
 
-// The recorder's run on the current display; `log` receives its log when no file was saved.
+// The recorder's run on the current display; `log` receives its log.
 Figures RecordWithRecorder(const Case& c, int seconds, std::string* log) {
     const fs::path folder = fs::temp_directory_path() / ("rz-recorder-rate-" + std::to_string(getpid()));
     fs::remove_all(folder);
