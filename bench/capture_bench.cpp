@@ -223,8 +223,10 @@ Stages RunStages(const std::string& path, const ScreenOpener& open) {
     }
     if (!ok || counted == 0) return {};
     const double n = counted;
-    return {sum.grab / n,   sum.conversion / n, sum.cursor / n, sum.capture / n,
-            sum.encode / n, sum.write / n,      sum.pass / n};
+    // Writing is the AVI write less a second encoding of the same frame: on a busy machine the
+    // difference of the two may come out below zero.
+    return {sum.grab / n,   sum.conversion / n,           sum.cursor / n, sum.capture / n,
+            sum.encode / n, std::max(0.0, sum.write / n), sum.pass / n};
 }
 
 Stages MeasureStages(const std::string& folder, const ScreenOpener& open) {
