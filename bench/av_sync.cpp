@@ -6,7 +6,7 @@
 // (SoundFrom in Config.ini, default 0, the microphone); with 2 (microphone and computer sound) the
 // beeps are the computer's sound and a silent microphone (the monitor of a second null sink) is
 // made the default input for the run. With "full" the whole screen is recorded (on a 4K session:
-// RZ_SESSION_SCREEN=3840x2160 scripts/session build/bench/av_sync 30 100 0 full). Run inside
+// scripts/session --screen 3840x2160 build/bench/av_sync 30 100 0 full). Run inside
 // scripts/session.
 //   build/bench/av_sync [SECONDS [VIDEO_TYPE [SOUND_FROM [full]]]]
 #include "support/av_sync.h"
