@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output, fullScreen ? testsupport::kFlashCrop : "");
     auto pairs = testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(events), run);
     if (pairs.size() < 10) {
-        std::printf("only %zu flashes paired with beeps\n", pairs.size());
+        std::printf("only %zu flashes paired with beeps (%zu flashes, %zu beeps found; %zu flashes drawn late)\n",
+                    pairs.size(), events.flashes.size(), events.beeps.size(), run.lateFlashes.size());
         return 1;
     }
     const std::size_t edge = 5;
