@@ -299,6 +299,7 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
     QThread::msleep(1200);
     ChooseSoundFrom("Quartz", 1);  // "Quartz tone with the microphone"
     Start();
+    ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
     QThread::msleep(3000);
     const std::string file = StopAndSave();
     ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
@@ -345,7 +346,8 @@ TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTol
     QThread::msleep(1200);
     ChooseSoundFrom("Quartz", 0);
     Start();
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
+    QThread::msleep(1000);
     const int input = SinkInputOf("Quartz tone");
     ASSERT_GE(input, 0);
     testsupport::Shell("pactl move-sink-input " + std::to_string(input) + " rz_other");
