@@ -126,7 +126,9 @@ void PulseProgramCapture::OnInput(const pa_sink_input_info& info) {
         return;
     }
     Capture& capture = *it->second;
-    const bool moved = capture.sink != info.sink;
+    // A stream is announced before the server has given it an output (PipeWire): its first output
+    // is no move.
+    const bool moved = capture.sink != PA_INVALID_INDEX && info.sink != PA_INVALID_INDEX && capture.sink != info.sink;
     if (capture.stream) {
         // A server that moves the capture along with the stream (PipeWire) loses nothing.
         if (moved) Log(program_.name + " moved its sound to another output: its capture follows it there");

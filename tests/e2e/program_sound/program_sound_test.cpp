@@ -192,11 +192,22 @@ protected:
     }
     std::string Log() {
         std::string all;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.File("Diary"))) {
-            std::ifstream in(entry.path());
+        std::error_code ec;
+        for (std::filesystem::recursive_directory_iterator it(dir_.File("Diary"), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::ifstream in(it->path());
             all += std::string((std::istreambuf_iterator<char>(in)), {});
         }
         return all;
+    }
+    // Waits until the recorder's log holds `text`; false after `ms`.
+    bool WaitForLog(const std::string& text, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (Log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            QThread::msleep(50);
+        }
+        return true;
     }
 
     testsupport::TempDir dir_;
@@ -206,18 +217,22 @@ protected:
     int x_ = 0, y_ = 0;
 };
 
-// Two programs play into one output; the chosen one's stream ends and a new stream of it starts a
-// second later. The recording holds its first tone, then silence for the quiet second, then its
-// new tone from at most half a second after it began; the other program is at least 20 dB lower.
+// Two programs play into one output; the chosen one's stream ends a second into the recording and
+// a new stream of it starts a second later. The recording holds its first tone, then silence for
+// the quiet second, then its new tone from at most half a second after it began; the other program
+// is at least 20 dB lower.
 TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
     StartRecorder();
     ASSERT_FALSE(HasFatalFailure());
     TonePlayer other(dir_.Path(), "Jade tone", kOtherHz, 30);
-    auto first = std::make_unique<TonePlayer>(dir_.Path(), "Quartz tone", kChosenHz, 5);
+    auto first = std::make_unique<TonePlayer>(dir_.Path(), "Quartz tone", kChosenHz, 30);
     QThread::msleep(1200);  // the list shows the programs playing within a second
     ChooseSoundFrom("Quartz", 0);
     Start();
-    ASSERT_TRUE(first->WaitForEnd(10000));
+    // However long the clicks took, the first stream ends only once its sound is being recorded.
+    ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
+    QThread::msleep(1000);
+    first.reset();
     const auto ended = std::chrono::steady_clock::now();
     QThread::msleep(1000);
     TonePlayer next(dir_.Path(), "Quartz tone", kNextHz, 1.5);
@@ -230,17 +245,24 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
 
     const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
     ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate));
-    // In 50 ms windows: where the first tone ends and the next begins.
+    // In 50 ms windows: where the first tone ends and the next begins. A tone counts where it is
+    // within 20 dB of full scale for three windows on end, so that a click (the server's, on a
+    // loaded machine), which is heard at every frequency for a window, is not taken for one.
     const std::size_t window = kRate / 20;
+    constexpr double kHeard = 1e-2;
+    constexpr int kRun = 3;
     double firstEnd = -1, nextStart = -1, chosen = 0, other_ = 0, next_ = 0;
+    int firstRun = 0, nextRun = 0;
     for (std::size_t at = 0; at + window <= sound.size(); at += window) {
         const double a = Power(sound, at, window, kChosenHz), b = Power(sound, at, window, kOtherHz),
                      n = Power(sound, at, window, kNextHz);
         chosen += a;
         other_ += b;
         next_ += n;
-        if (a > 1e-3) firstEnd = double(at + window) / kRate;
-        if (n > 1e-3 && nextStart < 0) nextStart = double(at) / kRate;
+        firstRun = a > kHeard ? firstRun + 1 : 0;
+        nextRun = n > kHeard ? nextRun + 1 : 0;
+        if (firstRun >= kRun) firstEnd = double(at + window) / kRate;
+        if (nextRun == kRun && nextStart < 0) nextStart = double(at - (kRun - 1) * window) / kRate;
     }
     std::printf("measured: %.2f s of sound, %.2f s of picture; ", double(sound.size()) / kRate, Duration(file, "v"));
     std::printf("first tone ends at %.2f s, the next begins at %.2f s (started %.2f s after the end), "
@@ -254,6 +276,15 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
     EXPECT_GE(nextStart - firstEnd - nextAfter, -0.1);
     // The quiet second is silence of its length: picture and sound are as long as each other.
     EXPECT_NEAR(double(sound.size()) / kRate, Duration(file, "v"), 0.3);
+    // A new stream that the server gives its output only after announcing it has not moved.
+    EXPECT_EQ(Log().find("moved its sound"), std::string::npos);
+    if (HasFailure()) {
+        std::printf("every 50 ms, dB of the first, the next and the other tone:\n");
+        for (std::size_t at = 0; at + window <= sound.size(); at += window)
+            std::printf("  %.2f s: %.0f %.0f %.0f\n", double(at) / kRate, Decibels(Power(sound, at, window, kChosenHz), 1),
+                        Decibels(Power(sound, at, window, kNextHz), 1), Decibels(Power(sound, at, window, kOtherHz), 1));
+        std::printf("recorder log:\n%s\n", Log().c_str());
+    }
 }
 
 // The program with the microphone (a tone heard by the default input): both tones, and the
@@ -268,11 +299,12 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
     QThread::msleep(1200);
     ChooseSoundFrom("Quartz", 1);  // "Quartz tone with the microphone"
     Start();
+    ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
     QThread::msleep(3000);
     const std::string file = StopAndSave();
     ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
     const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
-    ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate));
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate)) << "log:\n" << Log();
     const std::size_t from = kRate / 2, count = sound.size() - from;  // past the start's first moments
     const double program = Power(sound, from, count, kChosenHz), mic = Power(sound, from, count, kMicrophoneHz),
                  others = Power(sound, from, count, kOtherHz);
@@ -314,7 +346,8 @@ TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTol
     QThread::msleep(1200);
     ChooseSoundFrom("Quartz", 0);
     Start();
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
+    QThread::msleep(1000);
     const int input = SinkInputOf("Quartz tone");
     ASSERT_GE(input, 0);
     testsupport::Shell("pactl move-sink-input " + std::to_string(input) + " rz_other");
