@@ -217,4 +217,11 @@ double Differing(const QImage& a, const QImage& b, QRect rect, QPoint offset) {
     return pixels > 0 ? differ / pixels : 1.0;
 }
 
+void StandInDesktop::SetUp() {
+    WaylandDesktop::SetUp();
+    if (IsSkipped()) return;
+    if (!std::getenv("RZ_STANDIN_PORTAL"))
+        GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
+}
+
 }  // namespace wayland

@@ -64,6 +64,12 @@ protected:
     QRect mainRect_;
 };
 
+// The session's portal is the stand-in of tests/support: tests skip elsewhere.
+class StandInDesktop : public WaylandDesktop {
+protected:
+    void SetUp() override;
+};
+
 // The picture size of a video's first stream ("WIDTHxHEIGHT"), by ffprobe.
 std::string VideoSize(const std::string& path);
 

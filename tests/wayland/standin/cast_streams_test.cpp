@@ -37,14 +37,8 @@ std::vector<Probe> SquareEdges(int left, int top, QRgb around) {
             {mx, top + 99, kBlack},   {mx, top + 100, around}};
 }
 
-class StandInCast : public WaylandDesktop {
+class StandInCast : public StandInDesktop {
 protected:
-    void SetUp() override {
-        WaylandDesktop::SetUp();
-        if (IsSkipped()) return;
-        if (!std::getenv("RZ_STANDIN_PORTAL"))
-            GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
-    }
     // Records the area for about a second and a half (stopped through the desktop's hot key); the
     // AVI. `during` receives the desktop as the user sees it half-way.
     std::string RecordArea(QRect area, QImage* during = nullptr) {

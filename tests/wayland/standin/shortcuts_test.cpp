@@ -17,15 +17,7 @@
 namespace wayland {
 namespace {
 
-class StandInShortcuts : public WaylandDesktop {
-protected:
-    void SetUp() override {
-        WaylandDesktop::SetUp();
-        if (IsSkipped()) return;
-        if (!std::getenv("RZ_STANDIN_PORTAL"))
-            GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
-    }
-};
+class StandInShortcuts : public StandInDesktop {};
 
 TEST_F(StandInShortcuts, ActivationsStartPauseAndStopARecordingWhileAnotherWindowHasTheFocus) {
     WriteConfig(QRect(300, 200, 401, 201));

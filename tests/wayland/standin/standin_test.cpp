@@ -31,14 +31,8 @@ void MoveCursor(int x, int y, int shape) {
                            "uint32:" + std::to_string(shape)});
 }
 
-class StandInPortal : public WaylandDesktop {
+class StandInPortal : public StandInDesktop {
 protected:
-    void SetUp() override {
-        WaylandDesktop::SetUp();
-        if (IsSkipped()) return;
-        if (!std::getenv("RZ_STANDIN_PORTAL"))
-            GTEST_SKIP() << "needs the stand-in portal: scripts/session --wayland --standin-portal";
-    }
     // Config.ini: the area, 30 fps AVI, the pointer with a yellow halo 64 pixels across.
     void WriteConfigWithPointer(QRect area) {
         std::ostringstream ini;
