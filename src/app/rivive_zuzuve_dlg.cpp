@@ -254,15 +254,18 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
         pageArea_ = platform::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 
-    // Sound format and settings; loading them centres the window.
-    audio::AllocCompressedFormat();
+    // Sound format and settings; loading them centres the window. The format is made on a copy,
+    // so that no box is shown while the session's is locked.
+    audio::CompressedSoundFormat compressed;
+    audio::AllocCompressedFormat(compressed);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
     const platform::Rect centred = settings::CentredWindowRect(
         screenSize.width(), screenSize.height(), width(), height());
     move(centred.left, centred.top);
-    settings::LoadSettings(settings_, ConfigPath(), centred, audio::CompressedFormat);
-    audio::SuggestCompressedFormat(settings_);
+    settings::LoadSettings(settings_, ConfigPath(), centred, compressed.Format());
+    audio::SuggestCompressedFormat(compressed, settings_);
+    *session_.compressedFormat.Lock() = std::move(compressed);
     RegisterHotKeys(HotKeyService(), Handle(), settings_);
 
     // The tray icon record and menu; the icon shows when TrayIcon asks for it.
@@ -279,7 +282,7 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     // The pages, which edit the settings in place.
     InstallPage(0, new area::CRegionDlg(settings_, Handle()));
     InstallPage(1, new video_settings::CVideoDlg(settings_, this));
-    auto* audioPage = new audio::CAudioDlg(settings_, this);
+    auto* audioPage = new audio::CAudioDlg(settings_, session_.compressedFormat, this);
     InstallPage(2, audioPage);
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
@@ -473,7 +476,8 @@ void CRiviveZuzuveDlg::WriteStartLine() {
 
 void CRiviveZuzuveDlg::SaveSettingsOrLog() {
     const std::string path = ConfigPath();
-    if (!settings::SaveSettings(settings_, path, audio::CompressedFormat)) LogSettingsNotSaved(path);
+    const audio::CompressedSoundFormat compressed = session_.compressedFormat.Copy();
+    if (!settings::SaveSettings(settings_, path, compressed.Format())) LogSettingsNotSaved(path);
 }
 
 void CRiviveZuzuveDlg::OnCancel() { Shutdown(/*saveSettings=*/true); }
@@ -499,7 +503,8 @@ void CRiviveZuzuveDlg::Shutdown(bool saveSettings) {
     if (endingSession_) AnswerBoxesUnattended();
     if (recording_) recording_->StopAndJoin();
     EndFinishing(*this);
-    if (endingSession_) SaveRecordingsAtSessionEnd(settings_.AutoSaveDir, ConfigPath());
+    if (endingSession_)
+        SaveRecordingsAtSessionEnd(settings_.AutoSaveDir, ConfigPath(), session_.compressedFormat.Copy());
     // The control goes with the frame it draws.
     recording_.reset();
     flashing_.reset();
