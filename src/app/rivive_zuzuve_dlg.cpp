@@ -10,7 +10,6 @@
 #include "app/main_recording_host.h"
 #include "app/main_skin_layout.h"
 #include "app/main_tray.h"
-#include "app/main_window_handle.h"
 #include "app/option_button.h"
 #include "app/status_lines.h"
 #include "area/region_dlg.h"
@@ -135,8 +134,6 @@ CRiviveZuzuveDlg::~CRiviveZuzuveDlg() {
     EndFinishing(*this);
     if (session_.quitting) platform::AllowWorkerBoxes();
     if (initialised_) UnregisterHotKeys(HotKeyService(), Handle());
-    platform::WindowHandle mine = Handle();
-    MainWindowHandle.compare_exchange_strong(mine, 0);
 }
 
 std::string CRiviveZuzuveDlg::ConfigPath() const { return platform::ConfigFilePath(); }
@@ -245,8 +242,6 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
 
     // Skin and layout, before the window is centred.
     ApplySkin();
-
-    MainWindowHandle = Handle();
 
     // Where the pages go, relative to the window.
     if (QWidget* area = Control(IDC_PAGE_AREA)) {
