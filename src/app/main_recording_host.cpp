@@ -8,6 +8,7 @@
 #include "finishing/left_recordings.h"
 #include "finishing/record_finish.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/screen_pixels.h"
 #include "recording/show_status_dlg.h"
 
 #include <QGuiApplication>
@@ -68,20 +69,13 @@ void MainRecordingHost::EnableButton(int id, bool enable) {
     if (QWidget* button = dlg_.Control(id)) button->setEnabled(enable);
 }
 
-int MainRecordingHost::ScreenWidth() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size().width() : 0;
-}
-
-int MainRecordingHost::ScreenHeight() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size().height() : 0;
-}
+int MainRecordingHost::ScreenWidth() { return platform::PrimaryScreenPixels().width(); }
+int MainRecordingHost::ScreenHeight() { return platform::PrimaryScreenPixels().height(); }
 
 std::vector<recording::Monitor> MainRecordingHost::Monitors() {
     std::vector<recording::Monitor> monitors;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
+        const QRect g = platform::ScreenPixelGeometry(screen);
         monitors.push_back({screen->name().toStdString(), {g.x(), g.y(), g.width(), g.height()}});
     }
     return monitors;
@@ -92,15 +86,8 @@ std::string MainRecordingHost::MainWindowMonitor() {
     return screen ? screen->name().toStdString() : std::string();
 }
 
-int MainRecordingHost::DesktopWidth() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualGeometry().right() + 1 : 0;
-}
-
-int MainRecordingHost::DesktopHeight() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualGeometry().bottom() + 1 : 0;
-}
+int MainRecordingHost::DesktopWidth() { return platform::DesktopPixelSize().width(); }
+int MainRecordingHost::DesktopHeight() { return platform::DesktopPixelSize().height(); }
 
 int MainRecordingHost::WaveInDeviceCount() { return waveInCount_ ? waveInCount_() : 0; }
 
@@ -148,9 +135,15 @@ void MainRecordingHost::StatusHide() {
     if (QWidget* status = dlg_.StatusWindow()) status->hide();
 }
 
+recording::PixelSize MainRecordingHost::StatusPixelSize(int width, int height) {
+    const QRect pixels = platform::ToScreenPixels(QRect(0, 0, width, height),
+                                                  platform::ScaleOf(QGuiApplication::primaryScreen()));
+    return {pixels.width(), pixels.height()};
+}
+
 void MainRecordingHost::StatusPlace(int x, int y, int width, int height) {
     if (QWidget* status = dlg_.StatusWindow()) {
-        status->setGeometry(x, y, width, height);
+        platform::PlaceAtPixels(status, {x, y, width, height});
         status->raise();
     }
 }

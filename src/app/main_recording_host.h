@@ -56,6 +56,7 @@ public:
     void StatusSetPaused(bool paused, const std::string& bitmapPath) override;
     void StatusShow() override;
     void StatusHide() override;
+    recording::PixelSize StatusPixelSize(int width, int height) override;
     void StatusPlace(int x, int y, int width, int height) override;
     void StatusStartTimer(int id, int ms) override;
     void StatusKillTimer(int id) override;

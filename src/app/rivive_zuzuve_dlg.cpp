@@ -27,6 +27,7 @@
 #include "platform/core/version.h"
 #include "platform/sound/wave_in.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/screen_pixels.h"
 #include "platform/ui/pixels.h"
 #include "platform/wayland/screen_backend.h"
 #include "recording/avi_api.h"
@@ -70,6 +71,19 @@ const SkinButtonPlace* FindPlace(int id) {
     for (const SkinButtonPlace& place : kSkinButtons)
         if (place.id == id) return &place;
     return nullptr;
+}
+
+// Centres `window` on the primary screen without resizing it. Its rectangle in screen pixels,
+// where Qt puts it whatever its scale, is the area's default.
+platform::Rect CentreOnScreen(QWidget& window) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
+    const platform::Rect centred =
+        settings::CentredWindowRect(screenSize.width(), screenSize.height(), window.width(), window.height());
+    window.move(centred.left, centred.top);
+    const QRect placed = platform::ToScreenPixels(QRect(centred.left, centred.top, window.width(), window.height()),
+                                                  platform::ScaleOf(screen));
+    return {placed.left(), placed.top(), placed.left() + placed.width(), placed.top() + placed.height()};
 }
 
 bool IsEnterOrEscape(const QKeyEvent* key) {
@@ -253,12 +267,7 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     // so that no box is shown while the session's is locked.
     audio::CompressedSoundFormat compressed;
     audio::AllocCompressedFormat(compressed);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(kWindowWidth, kWindowHeight);
-    const platform::Rect centred = settings::CentredWindowRect(
-        screenSize.width(), screenSize.height(), width(), height());
-    move(centred.left, centred.top);
-    settings::LoadSettings(settings_, ConfigPath(), centred, compressed.Format());
+    settings::LoadSettings(settings_, ConfigPath(), CentreOnScreen(*this), compressed.Format());
     audio::SuggestCompressedFormat(compressed, settings_);
     *session_.compressedFormat.Lock() = std::move(compressed);
     RegisterHotKeys(HotKeyService(), Handle(), settings_);
@@ -282,7 +291,8 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
     // The flashing frame, the size of the screen, and the recording control that drives it.
-    flashing_ = recording::CFlashingWnd::Create(screenSize.width(), screenSize.height());
+    const QRect screenPixels = platform::PrimaryScreenPixels();
+    flashing_ = recording::CFlashingWnd::Create(screenPixels.width(), screenPixels.height());
     recordingHost_ = std::make_unique<MainRecordingHost>(*this);
     recordingHost_->SetWaveInDeviceCounter(
         [] { return static_cast<int>(platform::SystemWaveIn().waveInGetNumDevs()); });

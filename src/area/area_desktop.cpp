@@ -1,10 +1,10 @@
 #include "area/area_desktop.h"
 
+#include "platform/ui/screen_pixels.h"
 #include "platform/x11/screen_snapshot.h"
 #include "platform/x11/window_stack.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,21 +15,13 @@ namespace area {
 
 namespace {
 
-// Every monitor, from the desktop's top-left corner.
-QSize PrimaryScreenSize() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QRect all = screen->virtualGeometry();
-    return {all.right() + 1, all.bottom() + 1};
-}
-
 class SystemDesktop final : public AreaDesktop {
 public:
-    int ScreenWidth() override { return PrimaryScreenSize().width(); }
-    int ScreenHeight() override { return PrimaryScreenSize().height(); }
+    int ScreenWidth() override { return platform::DesktopPixelSize().width(); }
+    int ScreenHeight() override { return platform::DesktopPixelSize().height(); }
 
     QImage Snapshot() override {
-        const QSize size = PrimaryScreenSize();
+        const QSize size = platform::DesktopPixelSize();
         return platform::SnapshotScreen(size.width(), size.height());
     }
 
@@ -49,7 +41,7 @@ public:
     std::vector<recording::Monitor> Monitors() override {
         std::vector<recording::Monitor> monitors;
         for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect g = screen->geometry();
+            const QRect g = platform::ScreenPixelGeometry(screen);
             monitors.push_back({screen->name().toStdString(), {g.x(), g.y(), g.width(), g.height()}});
         }
         return monitors;
@@ -60,7 +52,7 @@ public:
         return screen ? screen->name().toStdString() : std::string();
     }
 
-    void MovePointer(int x, int y) override { QCursor::setPos(x, y); }
+    void MovePointer(int x, int y) override { platform::MovePointerToPixel({x, y}); }
 
     void Settle(int ms) override {
         QEventLoop loop;

@@ -1,7 +1,8 @@
 #pragma once
 // What choosing the area needs of the desktop: the screen's size and a still picture of it, the
 // top-level windows as they are stacked, the real pointer, and a pause that lets the screen
-// repaint. The page and the overlays use SystemAreaDesktop(); tests give a stand-in.
+// repaint. Everything is in screen pixels, whatever scale Qt draws its windows at. The page and
+// the overlays use SystemAreaDesktop(); tests give a stand-in.
 // Thread contract: user-interface thread only.
 #include "area/window_grid.h"
 #include "recording/monitors.h"

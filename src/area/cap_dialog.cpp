@@ -5,6 +5,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/screen_overlay.h"
+#include "platform/ui/screen_pixels.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "skin/echo_trace.h"
@@ -90,11 +91,12 @@ platform::Rect CCapDialog::RectAt(int x, int y) const {
     return window ? window->rect : platform::Rect{};
 }
 
+// The help box keeps its size in Qt's units, like the recorder's other windows.
 QRect CCapDialog::HelpBox() const {
-    if (boxAtBottomRight_)
-        return QRect(screenWidth_ - kHelpBoxWidth, screenHeight_ - kHelpBoxHeight, kHelpBoxWidth,
-                     kHelpBoxHeight);
-    return QRect(0, 0, kHelpBoxWidth, kHelpBoxHeight);
+    const qreal ratio = devicePixelRatioF();
+    const int width = qRound(kHelpBoxWidth * ratio), height = qRound(kHelpBoxHeight * ratio);
+    if (boxAtBottomRight_) return QRect(screenWidth_ - width, screenHeight_ - height, width, height);
+    return QRect(0, 0, width, height);
 }
 
 void CCapDialog::showEvent(QShowEvent* event) {
@@ -108,12 +110,14 @@ void CCapDialog::hideEvent(QHideEvent* event) {
 }
 
 void CCapDialog::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = platform::PointerPixel(event->globalPosition());
     pointerX_ = p.x();
     pointerY_ = p.y();
     PickedRect = RectAt(pointerX_, pointerY_);
-    boxAtBottomRight_ =
-        area::HelpBoxAtBottomRight(boxAtBottomRight_, pointerX_, pointerY_, screenWidth_, screenHeight_);
+    const qreal ratio = devicePixelRatioF();
+    auto units = [ratio](int pixels) { return qRound(pixels / ratio); };
+    boxAtBottomRight_ = area::HelpBoxAtBottomRight(boxAtBottomRight_, units(pointerX_), units(pointerY_),
+                                                   units(screenWidth_), units(screenHeight_));
     update();
     QDialog::mouseMoveEvent(event);
 }
@@ -131,7 +135,7 @@ void CCapDialog::mouseReleaseEvent(QMouseEvent* event) {
         QDialog::mouseReleaseEvent(event);
         return;
     }
-    const QPoint p = event->position().toPoint();
+    const QPoint p = platform::PointerPixel(event->globalPosition());
     const GridWindow* window = grid_.WindowAt(p.x(), p.y());
     PickedRect = window ? window->rect : platform::Rect{};
     PickedWindow = window ? window->id : 0;
@@ -162,7 +166,10 @@ void CCapDialog::paintEvent(QPaintEvent*) {
     if (PickedRect.Width() > 0 && PickedRect.Height() > 0) OutlineInside(frame, PickedRect);
 
     QPainter painter(&frame);
-    const QRect box = HelpBox();
+    const qreal ratio = devicePixelRatioF();
+    painter.translate(HelpBox().topLeft());
+    painter.scale(ratio, ratio);
+    const QRect box(0, 0, kHelpBoxWidth, kHelpBoxHeight);
     painter.fillRect(box, QColor(kBoxFill));
     painter.setPen(QColor(kBoxFrame));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -181,7 +188,10 @@ void CCapDialog::paintEvent(QPaintEvent*) {
                                                               pointerX_, pointerY_)));
     painter.end();
 
-    QPainter(this).drawImage(0, 0, frame);
+    // The picture is in screen pixels: one of its pixels on each.
+    QPainter shown(this);
+    shown.scale(1 / ratio, 1 / ratio);
+    shown.drawImage(0, 0, frame);
 }
 
 }  // namespace area

@@ -5,6 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/screen_overlay.h"
+#include "platform/ui/screen_pixels.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
@@ -14,6 +15,16 @@
 #include <algorithm>
 
 namespace area {
+
+namespace {
+
+// The screen pixel under a mouse event.
+platform::Point PixelOf(const QMouseEvent* event) {
+    const QPoint p = platform::PointerPixel(event->globalPosition());
+    return {p.x(), p.y()};
+}
+
+}  // namespace
 
 QImage MakeDimmedShot(const QImage& plain) {
     QImage dimmed = plain.convertToFormat(QImage::Format_RGB32);
@@ -39,7 +50,7 @@ void CCutScreenDlg::Open(Session session) {
     session_ = std::move(session);
     press_ = pointer_ = {};
     setCursor(session_.cursor);
-    setGeometry(0, 0, screenWidth_, screenHeight_);
+    platform::CoverScreenPixels(this, screenWidth_, screenHeight_);
     show();
 }
 
@@ -54,9 +65,8 @@ void CCutScreenDlg::hideEvent(QHideEvent* event) {
 }
 
 void CCutScreenDlg::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-        press_ = pointer_ = {p.x(), p.y()};
+        press_ = pointer_ = PixelOf(event);
     } else if (event->button() == Qt::RightButton) {
         Cancel();
         return;
@@ -69,8 +79,7 @@ void CCutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
     const bool dragging = event->buttons() == Qt::LeftButton &&
                           !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     if (dragging) {
-        const QPoint p = event->globalPosition().toPoint();
-        pointer_ = {p.x(), p.y()};
+        pointer_ = PixelOf(event);
         update();
     }
     QDialog::mouseMoveEvent(event);
@@ -78,8 +87,7 @@ void CCutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
 
 void CCutScreenDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        const QPoint p = event->position().toPoint();
-        Release({p.x(), p.y()});
+        Release(PixelOf(event));
         return;
     }
     QDialog::mouseReleaseEvent(event);
@@ -102,6 +110,9 @@ void CCutScreenDlg::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
+    // Drawn in screen pixels, one picture pixel on each.
+    const qreal ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio);
     painter.drawImage(0, 0, session_.dimmedShot);
     const int left = std::min(press_.x, pointer_.x), right = std::max(press_.x, pointer_.x);
     const int top = std::min(press_.y, pointer_.y), bottom = std::max(press_.y, pointer_.y);

@@ -1,8 +1,8 @@
 #pragma once
 // CCutScreenDlg: the region overlay. It covers the screen with a darkened still picture of it;
 // while the left button is held, the rectangle between the press point and the pointer shows in
-// its normal brightness. Releasing the button writes the rectangle into the Select Area page's
-// Left, Top, Width and Height boxes; a right click or Esc closes it leaving the boxes as they
+// its normal brightness. Releasing the button writes the rectangle, in screen pixels whatever
+// scale Qt draws at, into the Select Area page's Left, Top, Width and Height boxes; a right click or Esc closes it leaving the boxes as they
 // were. Holding Shift or Ctrl while dragging freezes the lit rectangle. Created hidden once by
 // the page and shown again for every use; it hides itself when it closes.
 // Thread contract: user-interface thread only.

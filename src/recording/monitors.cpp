@@ -52,13 +52,15 @@ std::optional<Area> ChosenArea(const std::vector<Monitor>& monitors, const std::
 
 Place StatusPlace(const Area& area, const std::vector<Monitor>& monitors, int screenHeight, int width,
                   int height) {
-    Place place{area.left + area.width / 2 - 60, area.top + area.height + 10};
+    constexpr int kGap = 10;
+    Place place{area.left + area.width / 2 - width / 2, area.top + area.height + kGap};
+    const int above = area.top - height - kGap;
     if (monitors.size() <= 1) {
-        if (place.y > screenHeight) place.y = area.top - 35;
+        if (place.y > screenHeight) place.y = above;
         return place;
     }
     const Area& m = monitors[static_cast<std::size_t>(MonitorOfArea(monitors, area))].area;
-    if (place.y + height > m.top + m.height) place.y = area.top - 35;
+    if (place.y + height > m.top + m.height) place.y = above;
     place.x = std::clamp(place.x, m.left, std::max(m.left, m.left + m.width - width));
     place.y = std::clamp(place.y, m.top, std::max(m.top, m.top + m.height - height));
     return place;

@@ -308,14 +308,15 @@ void RecordingControl::CopySettings(settings::RecordSettings& settings, const St
 // Below the area, or above it when there is no room below; the time left when a time is set.
 void RecordingControl::ShowStatus() {
     const std::vector<Monitor> monitors = host_.Monitors();
+    const PixelSize size = host_.StatusPixelSize(kStatusWidth, kStatusHeight);
     Place place = StatusPlace({job_.Left, job_.Top, job_.Width, job_.Height}, monitors, host_.ScreenHeight(),
-                              kStatusWidth, kStatusHeight);
+                              size.width, size.height);
     if (monitors.size() <= 1 && job_.RecordMode == 0) {
         // A region reaching beyond the screen still has its status window on it.
-        place.x = std::clamp(place.x, 0, std::max(0, host_.ScreenWidth() - kStatusWidth));
-        place.y = std::clamp(place.y, 0, std::max(0, host_.ScreenHeight() - kStatusHeight));
+        place.x = std::clamp(place.x, 0, std::max(0, host_.ScreenWidth() - size.width));
+        place.y = std::clamp(place.y, 0, std::max(0, host_.ScreenHeight() - size.height));
     }
-    host_.StatusPlace(place.x, place.y, kStatusWidth, kStatusHeight);
+    host_.StatusPlace(place.x, place.y, size.width, size.height);
     host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
     host_.StatusShow();
     host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);

@@ -16,6 +16,11 @@ namespace recording {
 constexpr int kStatusTimerId = 1;
 constexpr int kStatusTimerMs = 1000;
 
+// A window's size in screen pixels.
+struct PixelSize {
+    int width = 0, height = 0;
+};
+
 class RecordingHost {
 public:
     virtual ~RecordingHost() = default;
@@ -34,7 +39,8 @@ public:
     virtual void RestoreMainToTop() = 0;
     // Start (1016), Pause (1003) and Stop (1004) buttons.
     virtual void EnableButton(int id, bool enable) = 0;
-    // Size of the primary screen in pixels.
+    // Size of the primary screen in screen pixels (as every area, whatever scale the windows are
+    // drawn at).
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;
     // Size of the whole desktop (every screen side by side) from its top-left corner; a region
@@ -74,7 +80,10 @@ public:
     virtual void StatusSetPaused(bool paused, const std::string& bitmapPath) = 0;
     virtual void StatusShow() = 0;
     virtual void StatusHide() = 0;
-    // Position and size, topmost.
+    // The size on the screen, in pixels, of the window given `width` × `height` in the units its
+    // windows are drawn in (the same where they are not scaled).
+    virtual PixelSize StatusPixelSize(int width, int height) { return {width, height}; }
+    // Position and size in screen pixels, topmost.
     virtual void StatusPlace(int x, int y, int width, int height) = 0;
     virtual void StatusStartTimer(int id, int ms) = 0;
     virtual void StatusKillTimer(int id) = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/screen_overlay.h"
 
+#include "platform/ui/screen_pixels.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -31,8 +33,13 @@ void MakeScreenOverlay(QWidget* window, int width, int height) {
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint);
     window->setFocusPolicy(Qt::StrongFocus);
-    window->setGeometry(0, 0, width, height);
-    window->setFixedSize(width, height);
+    CoverScreenPixels(window, width, height);
+}
+
+void CoverScreenPixels(QWidget* window, int width, int height) {
+    const QRect logical = LogicalCovering({0, 0, width, height}, ScaleAtPixel({0, 0}));
+    window->setFixedSize(logical.size());
+    window->setGeometry(logical);
 }
 
 void TakeKeyboard(QWidget* window) { TryGrab(window, kGrabAttempts); }

@@ -8,9 +8,11 @@ class QWidget;
 
 namespace platform {
 
-// Sets the flags of an overlay on `window` (before it is first shown) and places it at (0, 0)
-// with the size given.
+// Sets the flags of an overlay on `window` (before it is first shown) and places it over the
+// screen pixels (0, 0, width, height), whatever scale Qt draws at.
 void MakeScreenOverlay(QWidget* window, int width, int height);
+// Places the overlay over the screen pixels (0, 0, width, height) again.
+void CoverScreenPixels(QWidget* window, int width, int height);
 // Call when the overlay has been shown: raises it, gives it the focus and grabs the keyboard,
 // trying again for a while when the server is not ready yet (the window not yet viewable).
 void TakeKeyboard(QWidget* window);

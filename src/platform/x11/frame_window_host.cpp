@@ -1,5 +1,7 @@
 #include "platform/x11/frame_window_host.h"
 
+#include "platform/ui/screen_pixels.h"
+
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
@@ -25,7 +27,7 @@ public:
         setCursor(Qt::ArrowCursor);
     }
 
-    // `fill` is in screen coordinates.
+    // `fill` is in Qt's global coordinates.
     void SetFill(QRect fill, QColor colour) {
         fill_ = fill;
         colour_ = colour;
@@ -58,8 +60,11 @@ public:
         Run([this, rects = std::move(rects)] {
             std::size_t used = 0;
             for (const Rect& r : rects) {
-                QRect rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)
-                                 .intersected(screen_);
+                const QRect pixels = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)
+                                         .intersected(screen_);
+                // Where Qt scales its windows, a piece may come out a pixel short of the
+                // rectangle, never over it: it must not reach into the area it frames.
+                const QRect rect = LogicalInside(pixels, ScaleAtPixel(pixels.topLeft()));
                 if (rect.isEmpty()) continue;
                 if (used == pieces_.size()) pieces_.push_back(NewPiece());
                 FramePiece* piece = pieces_[used++];
@@ -75,8 +80,9 @@ public:
     }
     void Fill(Rect rect, std::uint32_t colour) override {
         QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-        QRect fill(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        Run([this, fill, c] {
+        const QRect pixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        Run([this, pixels, c] {
+            const QRect fill = LogicalCovering(pixels, ScaleAtPixel(pixels.center()));
             fill_ = fill;
             colour_ = c;
             for (FramePiece* piece : pieces_) piece->SetFill(fill, c);

@@ -1,6 +1,6 @@
 #pragma once
 // The windows behind the flashing frame: hidden, top-most tool pop-ups, one for each rectangle of
-// a region given in screen coordinates and cut to the screen. Mouse input passes through them
+// a region given in screen pixels (whatever scale Qt draws at) and cut to the screen. Mouse input passes through them
 // to the windows below.
 // Thread contract: created and destroyed on the user-interface thread. SetRegion, Fill, Show and
 // Hide may be called from any thread: called elsewhere, they are queued to the user-interface
@@ -19,7 +19,7 @@ namespace platform {
 class FrameWindowHost {
 public:
     virtual ~FrameWindowHost() = default;
-    // The region in screen coordinates; rectangles are right/bottom exclusive.
+    // The region in screen pixels; rectangles are right/bottom exclusive.
     virtual void SetRegion(std::vector<Rect> rects) = 0;
     // Paints `rect` in `colour` (0x00BBGGRR); it stays painted until the next Fill.
     virtual void Fill(Rect rect, std::uint32_t colour) = 0;

@@ -34,6 +34,7 @@ TEST(Monitors, TheStatusWindowGoesUnderTheAreaOnItsMonitor) {
         const std::vector<Monitor>* monitors;
         Area area;
         Place place;
+        int width = 120, height = 25;
     } cases[] = {
         {&one, {0, 0, 1920, 1080}, {900, -35}},
         {&one, {100, 100, 400, 200}, {240, 310}},
@@ -44,8 +45,12 @@ TEST(Monitors, TheStatusWindowGoesUnderTheAreaOnItsMonitor) {
         {&kTwo, {1900, 1350, 400, 80}, {2040, 1315}},  // centre on DP-2, no room below
         {&kTwo, {1000, 500, 100, 100}, {990, 610}},
         {&kTwo, {0, 0, 4480, 1440}, {2180, 0}},         // centre on DP-2 (2240, 720)
+        // Drawn at twice the size (a desktop at 200 %): still centred, and above the area clear of it.
+        {&one, {100, 100, 400, 200}, {180, 310}, 240, 50},
+        {&one, {100, 900, 400, 200}, {180, 840}, 240, 50},
+        {&kTwo, {1900, 1350, 400, 80}, {1980, 1290}, 240, 50},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StatusPlace(c.area, *c.monitors, 1080, 120, 25), c.place)
+        EXPECT_EQ(StatusPlace(c.area, *c.monitors, 1080, c.width, c.height), c.place)
             << c.area.left << "," << c.area.top << " " << c.area.width << "x" << c.area.height;
 }
