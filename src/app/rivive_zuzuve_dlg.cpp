@@ -613,6 +613,9 @@ void CRiviveZuzuveDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CRiviveZuzuveDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Only widgets' events matter here. The messages other threads post to message windows are
+    // left untouched: they are theirs until their receiver takes them.
+    if (!watched->isWidgetType()) return QDialog::eventFilter(watched, event);
     // Enter and Escape pressed anywhere in the window or on a page are swallowed before any
     // control or page sees them, so they never press a button or close a page.
     if (event->type() == QEvent::KeyPress && IsEnterOrEscape(static_cast<QKeyEvent*>(event))) {
