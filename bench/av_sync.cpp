@@ -5,8 +5,10 @@
 // (slope of a straight line through all offsets). SOUND_FROM is the Audio page's "Sound from"
 // (SoundFrom in Config.ini, default 0, the microphone); with 2 (microphone and computer sound) the
 // beeps are the computer's sound and a silent microphone (the monitor of a second null sink) is
-// made the default input for the run. Run inside scripts/session.
-//   build/bench/av_sync [SECONDS [VIDEO_TYPE [SOUND_FROM]]]
+// made the default input for the run. With "full" the whole screen is recorded (on a 4K session:
+// scripts/session --screen 3840x2160 build/bench/av_sync 30 100 0 full). Run inside
+// scripts/session.
+//   build/bench/av_sync [SECONDS [VIDEO_TYPE [SOUND_FROM [full]]]]
 #include "support/av_sync.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     const std::int32_t videoType = argc > 2 ? std::atoi(argv[2]) : settings::kVideoAvi;
     const std::int32_t soundFrom = argc > 3 ? std::atoi(argv[3]) : settings::kSoundFromMicrophone;
+    const bool fullScreen = argc > 4 && std::string(argv[4]) == "full";
     int microphoneModule = 0;
     if (soundFrom == settings::kSoundFromBoth) {
         if (FILE* p = popen("pactl load-module module-null-sink sink_name=rz_bench_mic", "r")) {
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
         }
     }
     testsupport::FlashBeepRun run =
-        testsupport::RecordFlashBeep(std::string(folder) + "/", seconds, 0, 0, videoType, {false, "", soundFrom});
+        testsupport::RecordFlashBeep(std::string(folder) + "/", seconds, 0, 0, videoType, {fullScreen, "", soundFrom});
     if (microphoneModule > 0) {
         const std::string unload = "pactl set-default-source rz_null.monitor && pactl unload-module " +
                                    std::to_string(microphoneModule);
@@ -44,10 +47,11 @@ int main(int argc, char** argv) {
         std::printf("no saved recording\n%s\n", run.log.c_str());
         return 1;
     }
-    testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output);
+    testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output, fullScreen ? testsupport::kFlashCrop : "");
     auto pairs = testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(events), run);
     if (pairs.size() < 10) {
-        std::printf("only %zu flashes paired with beeps\n", pairs.size());
+        std::printf("only %zu flashes paired with beeps (%zu flashes, %zu beeps found; %zu flashes drawn late)\n",
+                    pairs.size(), events.flashes.size(), events.beeps.size(), run.lateFlashes.size());
         return 1;
     }
     const std::size_t edge = 5;

@@ -290,9 +290,10 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     InstallPage(2, audioPage);
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
-    // The flashing frame, the size of the screen, and the recording control that drives it.
-    const QRect screenPixels = platform::PrimaryScreenPixels();
-    flashing_ = recording::CFlashingWnd::Create(screenPixels.width(), screenPixels.height());
+    // The flashing frame, over the whole desktop (an area may lie on any monitor), and the
+    // recording control that drives it.
+    const QSize desktopPixels = platform::DesktopPixelSize();
+    flashing_ = recording::CFlashingWnd::Create(desktopPixels.width(), desktopPixels.height());
     recordingHost_ = std::make_unique<MainRecordingHost>(*this);
     recordingHost_->SetWaveInDeviceCounter(
         [] { return static_cast<int>(platform::SystemWaveIn().waveInGetNumDevs()); });

@@ -155,7 +155,8 @@ void RecordingControl::OnStart() {
     // The desktop may ask the user first (a Wayland session's screen cast); the windows keep
     // working meanwhile, and a Stop given then is kept.
     if (screenGate_.prepare) {
-        if (const char* fault = screenGate_.prepare(ClampFrameRate(settings.FrameRate))) {
+        if (const char* fault = screenGate_.prepare(ClampFrameRate(settings.FrameRate), job_.Left, job_.Top,
+                                                    job_.Width, job_.Height)) {
             WarningBox(host_, fault);
             RefuseStart();
             return;

@@ -28,7 +28,10 @@ ScreenGate ActiveScreenGate() {
     if (!platform::UsesScreenCastPortal()) return {};
     ScreenGate gate;
     gate.castEmbedsCursor = [] { return platform::CastEmbedsCursor(); };
-    gate.prepare = [](int frameRate) { return CastFaultKey(platform::EnsureScreenCast(frameRate)); };
+    gate.prepare = [](int frameRate, int left, int top, int width, int height) {
+        const platform::CastArea area{left, top, width, height};
+        return CastFaultKey(platform::EnsureScreenCast(frameRate, &area));
+    };
     gate.open = [](std::string* note) { return platform::OpenCastScreenSource(note); };
     return gate;
 }

@@ -4,6 +4,9 @@
 // interface (version 1) with requests, responses, sessions and signals as a desktop's portal
 // does, and produces the casts itself as PipeWire streams on the session's daemon:
 //   - the monitor, 1920x1080: white with a black 100x100 square at (1700, 900);
+//   - where the session has two monitors (RZ_TWO_MONITORS) and several are asked for, a second
+//     one at 1920,0, 1920x1080: blue-grey (64, 128, 192) with a black 100x100 square at (60, 900)
+//     of its own;
 //   - the window, 400x300 at first: four quadrants, red, green, blue and yellow (top-left,
 //     top-right, bottom-left, bottom-right) at whatever size it has.
 // With cursor mode metadata each buffer carries the pointer (moved and reshaped by the test);
@@ -12,12 +15,19 @@
 //   MoveCursor(i x, i y, u shape)  shape 0 hides the pointer, 1 an 8x8 black square (hotspot
 //                                  0,0), 2 a 12x20 blue bar (hotspot 6,10)
 //   ResizeWindow(i width, i height)
+//   UseBuffers(s kind)             the streams of the next cast only: "dmabuf" as DMA-BUF with
+//                                  the LINEAR modifier alone, "dmabuf-tiled" offering a tiled
+//                                  modifier (not as a must) with DMA-BUF or shared memory; both
+//                                  with rows padded to width x 4 + 64 bytes (magenta) from byte
+//                                  256 of a memfd. Otherwise shared memory, rows unpadded.
 //   CloseWindow()                  the window goes away: its stream ends
 //   RefuseShortcut(s id)           that shortcut is not given at the next binding (only)
 //   Activate(s id)                 a bound shortcut is pressed and released
 //   Calls() -> s                   the portal calls so far, one a line ("Method key=value ...")
 // The chooser refuses (response 1) while the file $RZ_CHOOSER_REFUSE exists, unless a restore
-// token it gave is offered.
+// token it gave is offered. With two monitors it shares both, unless the user's answers wait in
+// $RZ_CHOOSER_ANSWERS (an output's name a line, HEADLESS-1 or HEADLESS-2): each cast asked for
+// without a token then shares the one named on the first line, which it takes off.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -39,6 +49,7 @@
 #include <spa/pod/builder.h>
 #pragma GCC diagnostic pop
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -46,6 +57,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 struct StreamEntry {
     uint node = 0;
@@ -92,6 +104,11 @@ constexpr int kCursorMax = 64;
 constexpr std::size_t kCursorMetaSize =
     sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + kCursorMax * kCursorMax * 4;
 
+// How a cast's buffers are made.
+enum class Buffers { Shm, Dmabuf, DmabufTiled };
+constexpr std::uint64_t kTiledModifier = 0x0100000000000001ULL;  // a vendor's X-tiled layout
+constexpr int kRowPadding = 64, kDataOffset = 256;  // with DMA-BUF offered
+
 struct Pointer {
     int x = 960, y = 540;
     unsigned shape = 1;
@@ -105,6 +122,8 @@ struct Producer {
     spa_hook listener{};
     spa_source* timer = nullptr;
     bool window = false;
+    bool second = false;        // the second monitor's picture
+    Buffers buffers = Buffers::Shm;
     int width = 0, height = 0;  // the picture's size (the negotiated one follows it)
     int stride = 0;
     bool formatKnown = false;
@@ -114,18 +133,27 @@ struct Producer {
     const Pointer* pointer = nullptr;
     bool cursorMeta = false;
 
-    static const spa_pod* Format(spa_pod_builder* b, int w, int h) {
+    static const spa_pod* Format(spa_pod_builder* b, int w, int h, Buffers buffers) {
         spa_rectangle size{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
         spa_fraction rate{30, 1};
-        return static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
-            SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
-            SPA_FORMAT_VIDEO_format, SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size,
-            SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
-            SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&rate)));
+        spa_pod_frame frame;
+        spa_pod_builder_push_object(b, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+        spa_pod_builder_add(b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+                            SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
+                            SPA_FORMAT_VIDEO_format, SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx),
+                            SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate,
+                            SPA_POD_Fraction(&rate), SPA_FORMAT_VIDEO_maxFramerate,
+                            SPA_POD_Fraction(&rate), 0);
+        if (buffers != Buffers::Shm) {
+            const bool linear = buffers == Buffers::Dmabuf;
+            spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_modifier, linear ? SPA_POD_PROP_FLAG_MANDATORY : 0);
+            spa_pod_builder_long(b, static_cast<int64_t>(linear ? 0 : kTiledModifier));
+        }
+        return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &frame));
     }
 
     uint32_t Pixel(int x, int y) const {
+        if (second) return x >= 60 && x < 160 && y >= 900 && y < 1000 ? 0xff000000 : 0xff4080c0;
         if (!window) return x >= 1700 && x < 1800 && y >= 900 && y < 1000 ? 0xff000000 : 0xffffffff;
         const bool right = x >= width / 2, bottom = y >= height / 2;
         static const uint32_t quadrant[4] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00};
@@ -181,13 +209,15 @@ struct Producer {
         if (cursorMeta) WriteCursor(buf);
         const bool full = dirty || ++ticks % 10 == 0;
         spa_chunk* chunk = buf->datas[0].chunk;
-        chunk->offset = 0;
+        const int offset = buffers == Buffers::Shm ? 0 : kDataOffset;
+        chunk->offset = offset;
         chunk->stride = stride;
         chunk->size = 0;
-        if (full && static_cast<uint32_t>(stride * height) <= buf->datas[0].maxsize) {
+        if (full && static_cast<uint32_t>(offset + stride * height) <= buf->datas[0].maxsize) {
             for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(p + static_cast<std::size_t>(y) * stride);
+                auto* row = reinterpret_cast<uint32_t*>(p + offset + static_cast<std::size_t>(y) * stride);
                 for (int x = 0; x < width; ++x) row[x] = Pixel(x, y);
+                for (int x = width; x < stride / 4; ++x) row[x] = 0xffff00ff;
             }
             chunk->size = static_cast<uint32_t>(stride * height);
             dirty = false;
@@ -200,23 +230,50 @@ struct Producer {
         if (spa_format_video_raw_parse(param, &info) < 0) return;
         width = static_cast<int>(info.size.width);
         height = static_cast<int>(info.size.height);
-        stride = width * 4;
+        stride = width * 4 + (buffers == Buffers::Shm ? 0 : kRowPadding);
         formatKnown = true;
         dirty = true;
+        const int offset = buffers == Buffers::Shm ? 0 : kDataOffset;
+        const int types = buffers == Buffers::Shm      ? (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)
+                          : buffers == Buffers::Dmabuf ? 1 << SPA_DATA_DmaBuf
+                                                       : (1 << SPA_DATA_DmaBuf) | (1 << SPA_DATA_MemFd);
         uint8_t buffer[1024];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
         const spa_pod* params[2];
         params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
             SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-            SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * height), SPA_PARAM_BUFFERS_stride,
-            SPA_POD_Int(stride), SPA_PARAM_BUFFERS_dataType,
-            SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
+            SPA_PARAM_BUFFERS_size, SPA_POD_Int(offset + stride * height), SPA_PARAM_BUFFERS_stride,
+            SPA_POD_Int(stride), SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(types)));
         params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
             SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
             SPA_POD_CHOICE_RANGE_Int(kCursorMetaSize, sizeof(spa_meta_cursor), kCursorMetaSize)));
         pw_stream_update_params(stream, params, 2);
+    }
+
+    // Buffers of its own (with DMA-BUF offered): a memfd each, as DMA-BUF where the reader takes
+    // that, else as shared memory; mapped here to be drawn into.
+    void AddBuffer(pw_buffer* buffer) {
+        spa_data& d = buffer->buffer->datas[0];
+        const bool dmabuf = (d.type & (1u << SPA_DATA_DmaBuf)) != 0;
+        d.type = dmabuf ? SPA_DATA_DmaBuf : SPA_DATA_MemFd;
+        d.flags = SPA_DATA_FLAG_READWRITE;
+        d.fd = memfd_create(dmabuf ? "standin-dmabuf" : "standin-memfd", MFD_CLOEXEC);
+        d.mapoffset = 0;
+        d.maxsize = static_cast<uint32_t>(kDataOffset + stride * height);
+        d.data = nullptr;
+        if (d.fd < 0 || ftruncate(d.fd, d.maxsize) != 0) return;
+        void* p = mmap(nullptr, d.maxsize, PROT_READ | PROT_WRITE, MAP_SHARED, d.fd, 0);
+        if (p != MAP_FAILED) d.data = p;
+        std::fprintf(stderr, "standin portal: a %s buffer, %d bytes a row\n", dmabuf ? "DMA-BUF" : "memfd", stride);
+    }
+    void RemoveBuffer(pw_buffer* buffer) {
+        spa_data& d = buffer->buffer->datas[0];
+        if (d.data) munmap(d.data, d.maxsize);
+        if (d.fd >= 0) close(static_cast<int>(d.fd));
+        d.data = nullptr;
+        d.fd = -1;
     }
 
     // Ticks 30 times a second once the stream is streaming.
@@ -241,6 +298,12 @@ const pw_stream_events kProducerEvents = [] {
     e.param_changed = [](void* d, uint32_t id, const spa_pod* param) {
         if (param && id == SPA_PARAM_Format) static_cast<Producer*>(d)->ParamChanged(param);
     };
+    e.add_buffer = [](void* d, pw_buffer* b) {
+        if (static_cast<Producer*>(d)->buffers != Buffers::Shm) static_cast<Producer*>(d)->AddBuffer(b);
+    };
+    e.remove_buffer = [](void* d, pw_buffer* b) {
+        if (static_cast<Producer*>(d)->buffers != Buffers::Shm) static_cast<Producer*>(d)->RemoveBuffer(b);
+    };
     return e;
 }();
 
@@ -258,29 +321,31 @@ public:
     }
 
     // A new cast stream; its node id once PipeWire gave one (0 on failure).
-    uint Open(std::unique_ptr<Producer>& slot, bool window, int w, int h, bool cursorMeta,
-              const Pointer* pointer) {
+    uint Open(std::unique_ptr<Producer>& slot, bool window, bool second, int w, int h, bool cursorMeta,
+              const Pointer* pointer, Buffers buffers) {
         Close(slot);
         pw_thread_loop_lock(loop_);
         slot = std::make_unique<Producer>();
         Producer* p = slot.get();
         p->loop = loop_;
         p->window = window;
+        p->second = second;
+        p->buffers = buffers;
         p->width = w;
         p->height = h;
         p->pointer = pointer;
         p->cursorMeta = cursorMeta;
         p->timer = pw_loop_add_timer(pw_thread_loop_get_loop(loop_),
                                      [](void* d, uint64_t) { static_cast<Producer*>(d)->Tick(); }, p);
-        p->stream = pw_stream_new(core_, window ? "standin-window" : "standin-monitor",
+        p->stream = pw_stream_new(core_, window ? "standin-window" : second ? "standin-monitor-2" : "standin-monitor",
                                   pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", nullptr));
         pw_stream_add_listener(p->stream, &p->listener, &kProducerEvents, p);
         uint8_t buffer[1024];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-        const spa_pod* params[1] = {Producer::Format(&b, w, h)};
+        const spa_pod* params[1] = {Producer::Format(&b, w, h, buffers)};
+        const int alloc = buffers == Buffers::Shm ? PW_STREAM_FLAG_MAP_BUFFERS : PW_STREAM_FLAG_ALLOC_BUFFERS;
         pw_stream_connect(p->stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS),
-                          params, 1);
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | alloc), params, 1);
         timespec until{};
         pw_thread_loop_get_time(loop_, &until, 3 * SPA_NSEC_PER_SEC);
         uint node = SPA_ID_INVALID;
@@ -295,7 +360,7 @@ public:
         pw_thread_loop_lock(loop_);
         uint8_t buffer[1024];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-        const spa_pod* params[1] = {Producer::Format(&b, w, h)};
+        const spa_pod* params[1] = {Producer::Format(&b, w, h, p->buffers)};
         pw_stream_update_params(p->stream, params, 1);
         pw_thread_loop_unlock(loop_);
     }
@@ -423,9 +488,10 @@ private:
             types_ = options.value(QStringLiteral("types"), 1u).toUInt();
             cursorMode_ = options.value(QStringLiteral("cursor_mode"), 1u).toUInt();
             persist_ = options.value(QStringLiteral("persist_mode"), 0u).toUInt();
+            multiple_ = options.value(QStringLiteral("multiple"), false).toBool();
             offeredToken_ = options.value(QStringLiteral("restore_token")).toString();
-            Log(member, QStringLiteral("types=%1 cursor_mode=%2 persist_mode=%3 restore_token=%4")
-                            .arg(types_).arg(cursorMode_).arg(persist_).arg(offeredToken_));
+            Log(member, QStringLiteral("types=%1 cursor_mode=%2 persist_mode=%3 restore_token=%4 multiple=%5")
+                            .arg(types_).arg(cursorMode_).arg(persist_).arg(offeredToken_).arg(multiple_));
             Answer(m, options, 0, {});
             return true;
         }
@@ -459,24 +525,54 @@ private:
         }
         const bool window = types_ & 2 && !(types_ & 1);
         const bool meta = cursorMode_ == 4;
-        const uint node = window ? pipewire_.Open(window_, true, 400, 300, meta, &pointer_)
-                                 : pipewire_.Open(monitor_, false, 1920, 1080, meta, &pointer_);
-        if (node == 0) {
+        const Buffers buffers = std::exchange(nextBuffers_, Buffers::Shm);
+        const bool twoMonitors = !window && !qgetenv("RZ_TWO_MONITORS").isEmpty();
+        const QString answer = twoMonitors && !restored ? TakeAnswer() : QString();
+        const bool left = !twoMonitors || answer != QLatin1String("HEADLESS-2");
+        const bool right = twoMonitors && (answer == QLatin1String("HEADLESS-2") || (answer.isEmpty() && multiple_));
+        const uint node = window ? pipewire_.Open(window_, true, false, 400, 300, meta, &pointer_, buffers)
+                          : left ? pipewire_.Open(monitor_, false, false, 1920, 1080, meta, &pointer_, buffers)
+                                 : 0;
+        const uint second = right ? pipewire_.Open(second_, false, true, 1920, 1080, meta, &pointer_, buffers) : 0;
+        if ((left && node == 0) || (right && second == 0)) {
             Answer(m, options, 2, {});
             return;
         }
-        QVariantMap props{{QStringLiteral("source_type"), window ? 2u : 1u},
-                          {QStringLiteral("size"), QVariant::fromValue(Pair(window ? 400 : 1920, window ? 300 : 1080))}};
-        if (!window) props.insert(QStringLiteral("position"), QVariant::fromValue(Pair(0, 0)));
-        QVariantMap results{{QStringLiteral("streams"), QVariant::fromValue(QList<StreamEntry>{{node, props}})}};
+        QList<StreamEntry> streams;
+        if (window) {
+            streams.append({node, {{QStringLiteral("source_type"), 2u},
+                                   {QStringLiteral("size"), QVariant::fromValue(Pair(400, 300))}}});
+        } else {
+            for (int i = 0; i < 2; ++i)
+                if (i == 0 ? left : right)
+                    streams.append({i == 0 ? node : second,
+                                    {{QStringLiteral("source_type"), 1u},
+                                     {QStringLiteral("position"), QVariant::fromValue(Pair(1920 * i, 0))},
+                                     {QStringLiteral("size"), QVariant::fromValue(Pair(1920, 1080))}}});
+        }
+        QVariantMap results{{QStringLiteral("streams"), QVariant::fromValue(streams)}};
         if (persist_ > 0) {
             const QString token = QStringLiteral("standin-%1-%2").arg(window ? "window" : "monitor").arg(++tokenCount_);
             tokens_.insert(token);
             results.insert(QStringLiteral("restore_token"), token);
         }
         results.insert(QStringLiteral("persist_mode"), persist_);
-        Log(QStringLiteral("Start"), QStringLiteral("node=%1 window=%2 restored=%3").arg(node).arg(window).arg(restored));
+        Log(QStringLiteral("Start"), QStringLiteral("node=%1 window=%2 restored=%3 streams=%4 buffers=%5")
+                                         .arg(node).arg(window).arg(restored).arg(streams.size())
+                                         .arg(int(buffers)));
         Answer(m, options, 0, results);
+    }
+
+    // The first of the user's answers waiting in $RZ_CHOOSER_ANSWERS, taken off (empty: none).
+    static QString TakeAnswer() {
+        QFile file(QString::fromLocal8Bit(qgetenv("RZ_CHOOSER_ANSWERS")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        const QString answer = QString::fromLatin1(lines.value(0)).trimmed();
+        if (!lines.isEmpty()) lines.removeFirst();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(lines.join('\n'));
+        return answer;
     }
 
     static QDBusArgument Pair(int a, int b) {
@@ -489,6 +585,7 @@ private:
 
     void StopCasts() {
         pipewire_.Close(monitor_);
+        pipewire_.Close(second_);
         pipewire_.Close(window_);
         castSession_.clear();
     }
@@ -545,6 +642,11 @@ private:
             pipewire_.Unlock();
         } else if (member == QLatin1String("ResizeWindow")) {
             pipewire_.Resize(window_.get(), a.value(0).toInt(), a.value(1).toInt());
+        } else if (member == QLatin1String("UseBuffers")) {
+            const QString kind = a.value(0).toString();
+            nextBuffers_ = kind == QLatin1String("dmabuf")         ? Buffers::Dmabuf
+                           : kind == QLatin1String("dmabuf-tiled") ? Buffers::DmabufTiled
+                                                                   : Buffers::Shm;
         } else if (member == QLatin1String("CloseWindow")) {
             pipewire_.Close(window_);
         } else if (member == QLatin1String("RefuseShortcut")) {
@@ -572,7 +674,9 @@ private:
 
     QDBusConnection bus_;
     PipeWire pipewire_;
-    std::unique_ptr<Producer> monitor_, window_;
+    std::unique_ptr<Producer> monitor_, second_, window_;
+    Buffers nextBuffers_ = Buffers::Shm;
+    bool multiple_ = false;
     Pointer pointer_;
     QString castSession_, keysSession_;
     uint types_ = 1, cursorMode_ = 1, persist_ = 0;

@@ -64,6 +64,16 @@ PixelRect FitWindow(int frameWidth, int frameHeight, int width, int height) {
 void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int height,
                 std::uint8_t* rows, int stride) {
     if (width <= 0 || height <= 0) return;
+    const std::size_t used = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memset(rows + static_cast<std::size_t>(y) * stride + used, 0, static_cast<std::size_t>(stride) - used);
+    CopyIntoRows(frame, source, {0, 0, width, height}, rows, stride, height);
+}
+
+void CopyIntoRows(const FrameView& frame, const PixelRect& source, const PixelRect& into,
+                  std::uint8_t* rows, int stride, int rowsHeight) {
+    const int width = into.width, height = into.height;
+    if (width <= 0 || height <= 0) return;
     const ByteOrder32 o = OffsetsOf(frame.format);
     const std::size_t used = static_cast<std::size_t>(width) * 3;
     const bool scaled = source.width != width || source.height != height;
@@ -73,8 +83,8 @@ void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int 
     const int first = std::clamp(-source.x, 0, width);
     const int last = std::clamp(frame.width - source.x, first, width);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = rows + static_cast<std::size_t>(height - 1 - y) * stride;
-        std::memset(out + used, 0, static_cast<std::size_t>(stride) - used);
+        std::uint8_t* out = rows + static_cast<std::size_t>(rowsHeight - 1 - into.y - y) * stride +
+                            static_cast<std::size_t>(into.x) * 3;
         const int rowIn =
             source.y + (scaled ? static_cast<int>((2LL * y + 1) * source.height / (2LL * height)) : y);
         if (!frame.data || rowIn < 0 || rowIn >= frame.height) {
@@ -102,6 +112,17 @@ void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int 
             out[2] = p[o.r];
         }
     }
+}
+
+AreaPart PartOnMonitor(const PixelRect& area, const PixelRect& monitor, int streamWidth,
+                       int streamHeight) {
+    const int left = std::max(area.x, monitor.x), top = std::max(area.y, monitor.y);
+    const int right = std::min(area.x + area.width, monitor.x + monitor.width);
+    const int bottom = std::min(area.y + area.height, monitor.y + monitor.height);
+    if (right <= left || bottom <= top) return {};
+    const PixelRect shown{left - monitor.x, top - monitor.y, right - left, bottom - top};
+    return {{left - area.x, top - area.y, right - left, bottom - top},
+            LogicalToStream(shown, monitor.width, monitor.height, streamWidth, streamHeight)};
 }
 
 }  // namespace platform::wayland

@@ -41,4 +41,18 @@ PixelRect FitWindow(int frameWidth, int frameHeight, int width, int height);
 void CopyToRows(const FrameView& frame, const PixelRect& source, int width, int height,
                 std::uint8_t* rows, int stride);
 
+// As CopyToRows, into the part `into` (top-left origin) of bottom-up rows `rowsHeight` high;
+// nothing else of the rows, their padding included, is written. `into` lies within the rows.
+void CopyIntoRows(const FrameView& frame, const PixelRect& source, const PixelRect& into,
+                  std::uint8_t* rows, int stride, int rowsHeight);
+
+// The part of an area (logical coordinates) that one monitor of the desktop shows: `into` is its
+// place in the area's picture (top-left origin), `source` the pixels of that monitor's stream
+// (`streamWidth` × `streamHeight`) that fill it. An empty `into` when the area misses the monitor.
+struct AreaPart {
+    PixelRect into, source;
+};
+AreaPart PartOnMonitor(const PixelRect& area, const PixelRect& monitor, int streamWidth,
+                       int streamHeight);
+
 }  // namespace platform::wayland

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <mutex>
@@ -82,6 +83,26 @@ const spa_pod* FormatParam(spa_pod_builder* b, int rate, bool linearDmabuf) {
     return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &frame));
 }
 
+// The buffers asked for (`dmabuf`: DMA-BUF only, else shared memory) and the cursor metadata;
+// writes two params.
+void BufferParams(spa_pod_builder* b, bool dmabuf, const spa_pod** params) {
+    const int types = dmabuf ? 1 << SPA_DATA_DmaBuf : (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr);
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+        SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(types)));
+    params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+        SPA_PARAM_META_size,
+        SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(256), CursorMetaSize(1), CursorMetaSize(1024))));
+}
+
+std::string ModifierText(std::uint64_t modifier) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(modifier));
+    return text;
+}
+
 }  // namespace
 
 struct PipeWireStream::Impl {
@@ -99,9 +120,9 @@ struct PipeWireStream::Impl {
     PixelFormat format = PixelFormat::BGRx;
     int width = 0, height = 0;
     bool formatKnown = false;
-    bool dmabuf = false;
+    bool dmabuf = false;          // the buffers come as DMA-BUF (LINEAR, mapped here)
     std::uint64_t modifier = kLinearModifier;
-    bool dmabufRefused = false;
+    bool dmabufRefused = false;   // a DMA-BUF could not be mapped: shared memory from then on
     pw_buffer* held = nullptr;
     // The held frame copied when the buffers are renegotiated (a window resized), given until the
     // first frame of the new size arrives.
@@ -184,23 +205,19 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
     impl->format = format;
     impl->width = static_cast<int>(info.size.width);
     impl->height = static_cast<int>(info.size.height);
-    impl->dmabuf = spa_pod_find_prop(param, nullptr, SPA_FORMAT_VIDEO_modifier) != nullptr;
     impl->modifier = info.modifier;
     impl->formatKnown = true;
+    // A format with a modifier is for DMA-BUF; only a LINEAR one can be read without a GPU.
+    const bool modifier = spa_pod_find_prop(param, nullptr, SPA_FORMAT_VIDEO_modifier) != nullptr;
+    impl->dmabuf = modifier && impl->modifier == kLinearModifier && !impl->dmabufRefused;
+    if (modifier && impl->modifier != kLinearModifier)
+        LogXLine("Screen cast: the DMA-BUF frames (modifier " + ModifierText(impl->modifier) +
+                 ") cannot be read without a GPU; asking for shared memory instead");
 
     std::uint8_t buffer[1024];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-    const int types = impl->dmabuf ? 1 << SPA_DATA_DmaBuf
-                                   : (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr);
-    const spa_pod* params[2] = {
-        static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(types))),
-        static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
-            SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
-            SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(256), CursorMetaSize(1), CursorMetaSize(1024))))};
+    const spa_pod* params[2];
+    BufferParams(&b, impl->dmabuf, params);
     pw_stream_update_params(impl->stream, params, 2);
     LogXLine("Screen cast: " + std::to_string(impl->width) + "x" + std::to_string(impl->height) +
              " " + FormatName(format) +
@@ -212,7 +229,7 @@ void OnAddBuffer(void* data, pw_buffer* buffer) {
     spa_buffer* sb = buffer->buffer;
     buffer->user_data = nullptr;
     if (sb->n_datas < 1 || sb->datas[0].type != SPA_DATA_DmaBuf || sb->datas[0].data) return;
-    if (impl->modifier != kLinearModifier) return;  // refused when it brings a frame
+    if (!impl->dmabuf) return;  // refused when it brings a frame
     const spa_data& d = sb->datas[0];
     const std::size_t length = static_cast<std::size_t>(d.maxsize) + d.mapoffset;
     void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, static_cast<int>(d.fd), 0);
@@ -236,17 +253,18 @@ void OnRemoveBuffer(void* data, pw_buffer* buffer) {
     }
 }
 
-// A buffer that cannot be read as DMA-BUF: ask for shared memory instead (once).
+// A DMA-BUF that could not be mapped: shared memory from now on (asked once).
 void RefuseDmabuf(Impl* impl) {
     if (impl->dmabufRefused) return;
     impl->dmabufRefused = true;
-    LogXLine("Screen cast: the DMA-BUF frames (modifier " + std::to_string(impl->modifier) +
-             ") cannot be read without a GPU; asking for shared memory instead");
+    impl->dmabuf = false;
+    LogXLine("Screen cast: the DMA-BUF frames cannot be mapped; asking for shared memory instead");
     std::uint8_t buffer[2048];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-    const spa_pod* params[2];
+    const spa_pod* params[4];
     const int n = impl->Params(params, &b);
-    pw_stream_update_params(impl->stream, params, static_cast<std::uint32_t>(n));
+    BufferParams(&b, false, params + n);
+    pw_stream_update_params(impl->stream, params, static_cast<std::uint32_t>(n + 2));
 }
 
 // The pointer of a buffer's cursor metadata, when it has any.
@@ -270,7 +288,7 @@ void OnProcess(void* data) {
     if (!newest) return;
     if (!impl->formatKnown || !impl->View(newest).data) {
         const spa_data& d = newest->buffer->datas[0];
-        if (impl->dmabuf && !d.data && !newest->user_data) RefuseDmabuf(impl);
+        if (d.type == SPA_DATA_DmaBuf && !d.data && !newest->user_data) RefuseDmabuf(impl);
         pw_stream_queue_buffer(impl->stream, newest);
         return;
     }

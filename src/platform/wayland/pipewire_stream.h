@@ -1,6 +1,7 @@
 #pragma once
 // The PipeWire stream of a screen cast: connects to the remote the portal opened, negotiates a
-// 32-bit video format on shared memory (or a LINEAR DMA-BUF, mapped), and keeps the newest
+// 32-bit video format on shared memory (or a LINEAR DMA-BUF, mapped; a DMA-BUF of another layout,
+// or one that cannot be mapped, is refused for shared memory buffers), and keeps the newest
 // frame's buffer back from the compositor until a newer one arrives, so that a reader converts
 // straight from it without a copy of the whole frame. Where the desktop sends the pointer as
 // cursor metadata it is read from every buffer, also from those that carry no new picture.

@@ -132,6 +132,23 @@ private:
     PortalResponse response_;
 };
 
+// A PipeWire connection for the session's streams; -1 (with `out` saying why) when none is given.
+int OpenRemote(QDBusConnection& bus, const QDBusObjectPath& session, PortalCast* out) {
+    QDBusMessage open = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast,
+                                                       QStringLiteral("OpenPipeWireRemote"));
+    open.setArguments({QVariant::fromValue(session), QVariantMap()});
+    const QDBusMessage reply = bus.call(open, QDBus::Block, kPortalCallTimeoutMs);
+    const QDBusUnixFileDescriptor fd = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
+    const int copy = reply.type() == QDBusMessage::ReplyMessage && fd.isValid()
+                         ? fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 3)
+                         : -1;
+    if (copy < 0) {
+        out->fault = CastFault::NoStream;
+        out->detail = "OpenPipeWireRemote failed: " + ErrorText(reply);
+    }
+    return copy;
+}
+
 // SelectSources, Start and OpenPipeWireRemote on an open session.
 unsigned CursorModeOf(const ScreenCastOffer& offer) {
     if (offer.cursorModes & kCursorMetadata) return kCursorMetadata;
@@ -145,7 +162,7 @@ bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, CastSource 
     out->cursorMetadata = cursorMode == kCursorMetadata;
     QVariantMap select{{QStringLiteral("types"),
                         source == CastSource::Window ? kSourceWindow : kSourceMonitor},
-                       {QStringLiteral("multiple"), false},
+                       {QStringLiteral("multiple"), source == CastSource::Monitor},
                        {QStringLiteral("cursor_mode"), cursorMode}};
     if (offer.version >= 4) {
         select.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
@@ -160,41 +177,33 @@ bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, CastSource 
     const QVariantMap& results = starting.Results();
     out->restoreToken = results.value(QStringLiteral("restore_token")).toString().toStdString();
     const QVariant streams = results.value(QStringLiteral("streams"));
-    bool found = false;
     if (streams.metaType() == QMetaType::fromType<QDBusArgument>()) {
         const QDBusArgument arg = streams.value<QDBusArgument>();
         arg.beginArray();
         while (!arg.atEnd()) {
-            uint node = 0;
+            PortalStream stream;
             QVariantMap props;
             arg.beginStructure();
-            arg >> node >> props;
+            arg >> stream.node >> props;
             arg.endStructure();
-            if (found) continue;  // one source was asked for
-            found = true;
-            out->node = node;
-            PairOf(props.value(QStringLiteral("position")), &out->x, &out->y);
-            PairOf(props.value(QStringLiteral("size")), &out->width, &out->height);
+            PairOf(props.value(QStringLiteral("position")), &stream.x, &stream.y);
+            PairOf(props.value(QStringLiteral("size")), &stream.width, &stream.height);
+            // One window was asked for; monitors, as many as the user shared.
+            if (source == CastSource::Monitor || out->streams.empty()) out->streams.push_back(stream);
         }
         arg.endArray();
     }
-    if (!found) {
+    if (out->streams.empty()) {
         out->fault = CastFault::NoStream;
         out->detail = "Start gave no stream";
         return false;
     }
-    QDBusMessage open = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast,
-                                                       QStringLiteral("OpenPipeWireRemote"));
-    open.setArguments({QVariant::fromValue(session), QVariantMap()});
-    const QDBusMessage reply = bus.call(open, QDBus::Block, kPortalCallTimeoutMs);
-    const QDBusUnixFileDescriptor fd = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
-    if (reply.type() != QDBusMessage::ReplyMessage || !fd.isValid()) {
-        out->fault = CastFault::NoStream;
-        out->detail = "OpenPipeWireRemote failed: " + ErrorText(reply);
-        return false;
+    // A connection of its own for each stream.
+    for (PortalStream& stream : out->streams) {
+        stream.pipewireFd = OpenRemote(bus, session, out);
+        if (stream.pipewireFd < 0) return false;
     }
-    out->pipewireFd = fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-    return out->pipewireFd >= 0;
+    return true;
 }
 
 PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSource source,
@@ -216,6 +225,9 @@ PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSour
             QStringLiteral("Close"));
         bus.call(close, QDBus::Block, kPortalCallTimeoutMs);
         cast.session.clear();
+        for (const PortalStream& stream : cast.streams)
+            if (stream.pipewireFd >= 0) ::close(stream.pipewireFd);
+        cast.streams.clear();
     }
     return cast;
 }

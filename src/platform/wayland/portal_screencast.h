@@ -1,13 +1,15 @@
 #pragma once
-// The ScreenCast portal's dialogue over the session bus: CreateSession, SelectSources (a monitor
-// or a window, the cursor as metadata or embedded, persisted until revoked where the interface knows restore tokens), Start
-// (the desktop may ask the user), OpenPipeWireRemote. Every call has a timeout; each request's
+// The ScreenCast portal's dialogue over the session bus: CreateSession, SelectSources (monitors,
+// as many as the user shares, or one window; the cursor as metadata or embedded; persisted until
+// revoked where the interface knows restore tokens), Start (the desktop may ask the user), and
+// OpenPipeWireRemote once for each stream. Every call has a timeout; each request's
 // Response is subscribed to, under the handle token chosen for it, before the call is made.
 // Thread contract: user-interface thread only. StartPortalCast runs a bounded nested event loop
 // while it waits for the desktop, so the windows keep working; the caller guards against being
 // entered again meanwhile.
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace platform::wayland {
 
@@ -34,14 +36,19 @@ struct ScreenCastOffer {
     unsigned cursorModes = 0;
 };
 
+// One stream of a cast: a monitor (or the window) and the PipeWire connection to read it on.
+struct PortalStream {
+    int pipewireFd = -1;       // the caller's to close
+    unsigned node = 0;
+    int x = 0, y = 0;          // the monitor's position and size, logical coordinates
+    int width = 0, height = 0; // (zeros when the portal did not give them)
+};
+
 struct PortalCast {
     CastFault fault = CastFault::None;
     std::string detail;        // for the log
     QString session;           // the session's object path
-    int pipewireFd = -1;       // the caller's to close
-    unsigned node = 0;
-    int x = 0, y = 0;          // the monitor's position and size, logical coordinates
-    int width = 0, height = 0;
+    std::vector<PortalStream> streams;  // at least one when the cast started
     bool cursorMetadata = false;  // the pointer comes as metadata (else embedded or hidden)
     std::string restoreToken;  // the token for the next run (empty: none given)
     bool tokenRefused = false; // the token offered was refused and the user was asked again

@@ -1,8 +1,9 @@
 #pragma once
 // The recorder's one screen cast on the portal back end: opened when the screen is first needed
 // (the desktop may ask the user), kept open between recordings, closed at exit. It casts the
-// monitor, or the window the user picked through the desktop (Select Window) until another area
-// is chosen. Each kind's restore token goes to the store the settings install, replaced after
+// monitors the user shares (one stream each), or the window the user picked through the desktop
+// (Select Window) until another area is chosen. An area on no shared monitor has the user asked
+// again. Each kind's restore token goes to the store the settings install, replaced after
 // every Start (tokens are single-use), so the user chooses once.
 // Thread contract: EnsureScreenCast, PickCastWindow, UseMonitorCast, CastOffersWindows,
 // CastEmbedsCursor and CloseScreenCast run on the user-interface thread; OpenCastScreenSource on any thread. The source holds the
@@ -23,10 +24,17 @@ struct CastTokenStore {
 };
 void SetCastTokenStore(CastTokenStore store);
 
+// An area of the desktop in logical coordinates (XWayland's).
+struct CastArea {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
 // Opens the cast unless one is open and streaming; None when the screen can be read.
-// `frameRate` is the most frames a second asked of the desktop. Refused while a cast is
-// being opened (TimedOut, nothing asked).
-wayland::CastFault EnsureScreenCast(int frameRate);
+// `frameRate` is the most frames a second asked of the desktop. With `area`, a monitor cast
+// whose shared monitors do not hold the area's centre is opened again, the user asked which to
+// share (once: what is still not shared records black). Refused while a cast is being opened
+// (TimedOut, nothing asked).
+wayland::CastFault EnsureScreenCast(int frameRate, const CastArea* area = nullptr);
 
 // Opens a cast of one window the desktop's picker chooses, and records that window from now on;
 // None with its size (the first frame's) when it streams.

@@ -6,6 +6,8 @@
 #include "recording/temp_files.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
@@ -295,6 +297,46 @@ TEST_F(RecordVideoTest, AnOverrunningPassSkipsToThePositionItEndsIn) {
     Run(3);
     EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 3}));
     EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{45}));
+}
+
+// With the writer thread: a writer held up leaves out the oldest frames waiting, whose positions
+// stay gaps (no later frame moves into them); the frame grabbed at Stop is still written, and
+// every frame comes back to the source.
+TEST_F(RecordVideoTest, AWriterThatFallsBehindLeavesGapsAndStopStillWritesWhatWasGrabbed) {
+    env.writerQueue = 2;
+    rectest::LogTail log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::size_t entered = 0, written = 0;
+    // Waits (at most a few seconds, so that a fault fails rather than hangs) until `done`.
+    const auto waitUntil = [&](std::unique_lock<std::mutex>& lock, auto done) {
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), done));
+    };
+    avi.onStep = [&](rectest::FakeAvi::Step step) {
+        if (step != rectest::FakeAvi::kWrite) return;
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        waitUntil(lock, [&] { return released; });
+        ++written;
+        changed.notify_all();
+    };
+    // Grabs 1 to 5 are positions 0 to 4; the write of 0 is held, so 1 and 2 make room for 3 and 4.
+    // At grab 6 (position 5, the last: Stop) the writer is let go and writes 0, 3 and 4 first.
+    frames.onGrab = [&](int grab) {
+        std::unique_lock lock(mutex);
+        if (grab == 2) waitUntil(lock, [&] { return entered == 1; });
+        if (grab != 6) return;
+        released = true;
+        changed.notify_all();
+        waitUntil(lock, [&] { return written == 3; });
+    };
+    Run(6);
+    EXPECT_EQ(avi.positions, (std::vector<long>{0, 3, 4, 5}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
+    EXPECT_EQ(frames.outstanding, 0);
+    EXPECT_TRUE(log.Has("The writer fell behind: 2 frames were left out")) << log.Text();
 }
 
 TEST_F(RecordVideoTest, FramePeriodIsSleptInSlicesAndStopIsSeenAfterOne) {

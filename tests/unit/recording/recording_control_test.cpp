@@ -462,7 +462,7 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
         host.settings.ClickHighMouse = 1;
         ScreenGate gate;
         gate.castEmbedsCursor = [] { return true; };
-        gate.prepare = [key](int) { return key; };
+        gate.prepare = [key](int, int, int, int, int) { return key; };
         control.SetScreenGate(gate);
         control.OnStart();
         ASSERT_EQ(boxes.Boxes().size(), 1u) << key;
@@ -473,16 +473,16 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
     }
 }
 
-// The cast is asked for at Start, at the recording's rate; the recording reads it, and draws no
+// The cast is asked for at Start, for the recording's area and rate; the recording reads it, and draws no
 // pointer, halo or click marks of its own (the desktop's cursor is in the picture).
 TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) {
     rectest::LogTail log;
-    std::vector<int> rates;
+    std::vector<std::vector<int>> asked;
     int opened = 0;
     ScreenGate gate;
     gate.castEmbedsCursor = [] { return true; };
-    gate.prepare = [&rates](int rate) -> const char* {
-        rates.push_back(rate);
+    gate.prepare = [&asked](int rate, int left, int top, int width, int height) -> const char* {
+        asked.push_back({rate, left, top, width, height});
         return nullptr;
     };
     gate.open = [&opened](std::string*) -> std::unique_ptr<platform::ScreenSource> {
@@ -494,7 +494,9 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     host.settings.RecordMouse = host.settings.HighLightMouse = host.settings.ClickHighMouse = 1;
     control.OnStart();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(rates, (std::vector<int>{25}));
+    auto& job = control.Job();
+    EXPECT_EQ(asked, (std::vector<std::vector<int>>{{25, job.Left, job.Top, job.Width, job.Height}}));
+    EXPECT_GT(job.Width, 0);
     ASSERT_TRUE(started[0].openScreen);
     EXPECT_NE(started[0].openScreen(nullptr), nullptr);
     EXPECT_EQ(opened, 1);
@@ -511,7 +513,7 @@ TEST_F(ControlTest, APortalCastWithThePointerAsMetadataKeepsThePointerAndHalo) {
     bool open = false;
     ScreenGate gate;
     gate.castEmbedsCursor = [&open] { return !open; };
-    gate.prepare = [&open](int) -> const char* {
+    gate.prepare = [&open](int, int, int, int, int) -> const char* {
         open = true;
         return nullptr;
     };
@@ -529,7 +531,7 @@ TEST_F(ControlTest, APortalCastWithThePointerAsMetadataKeepsThePointerAndHalo) {
 // A Stop given while the desktop asks the user (the windows keep working) is kept.
 TEST_F(ControlTest, AStopWhileThePortalAsksTheUserStartsNothing) {
     ScreenGate gate;
-    gate.prepare = [this](int) -> const char* {
+    gate.prepare = [this](int, int, int, int, int) -> const char* {
         control.OnStop();
         return nullptr;
     };

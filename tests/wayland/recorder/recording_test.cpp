@@ -85,8 +85,13 @@ protected:
         EXPECT_EQ(windows.size(), 1u) << "the noise window did not come up";
         // sway centres a new window, under the recorder's main window.
         testsupport::Run("swaymsg", {"[title=\"^rznoise$\"] move position 100 600"});
-        QThread::msleep(500);
-        return windows.size() == 1 ? ClientRect(windows[0]) : QRect();
+        if (windows.size() != 1) return {};
+        // The move reaches X a while later on a busy machine.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return ClientRect(windows[0]).topLeft() == QPoint(100, 600); },
+                                           std::chrono::seconds(10)))
+            << "the noise window did not move";
+        QThread::msleep(300);  // and the output shows it with its next frame
+        return ClientRect(windows[0]);
     }
     // Records `seconds` seconds with Start (the button) and Stop (F10); the saved AVI.
     std::string Record(double seconds, QImage* during = nullptr) {
@@ -214,7 +219,7 @@ TEST_F(WaylandRecording, TheDesktopEndingTheCastInterruptsTheRecordingAndKeepsIt
     EXPECT_GE(Frames(Out() + "/" + files[0].toStdString(), "interrupted").size(), 30u);
 }
 
-TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsThem) {
+TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsThemWhereXPutsThem) {
     StartBands();
     WriteConfig(QRect(300, 200, 401, 201));
     StartRecorder();
@@ -242,6 +247,8 @@ TEST_F(WaylandRecording, TheOverlayAndTheStatusWindowShowOverTheOutputAsXDrawsTh
     ASSERT_EQ(status.size(), 1u) << "no status window";
     QThread::msleep(500);
     const QRect place = ClientRect(status[0]);
+    // Centred under the area, as on X11 (not where the compositor would put a new window).
+    EXPECT_EQ(place.topLeft(), QPoint(300 + 401 / 2 - 60, 200 + 201 + 10));
     const QImage shot = Grim("status");
     const QImage drawn = XWindowImage(status[0], "status-x");
     // The running time may tick between the two pictures.

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 
 namespace wayland {
@@ -105,9 +106,10 @@ void WaylandDesktop::StartBands() {
     QThread::msleep(300);
 }
 
-QImage WaylandDesktop::Grim(const std::string& name) {
+QImage WaylandDesktop::Grim(const std::string& name, const std::string& output) {
     const std::string path = dir_.File(name + ".png");
-    testsupport::Run("grim", {path});
+    testsupport::Run("grim", output.empty() ? std::vector<std::string>{path}
+                                            : std::vector<std::string>{"-o", output, path});
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -184,6 +186,26 @@ std::string VideoSize(const std::string& path) {
                                                    "-show_entries", "stream=width,height", "-of",
                                                    "csv=p=0:s=x", path});
     return out.substr(0, out.find('\n'));
+}
+
+bool InTwoMonitorSession() { return std::getenv("RZ_TWO_MONITORS") != nullptr; }
+
+bool RunInTwoMonitorSession(const std::string& name) {
+    std::vector<std::string> args{"--wayland", "--two-monitors"};
+    if (std::getenv("RZ_STANDIN_PORTAL")) args.push_back("--standin-portal");
+    args.insert(args.end(), {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name});
+    int code = -1;
+    const std::string out = testsupport::Run(RZ_SOURCE_DIR "/scripts/session", args, &code, 240000);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return code == 0;
+}
+
+std::string StandIn(const std::string& method, std::vector<std::string> args) {
+    std::vector<std::string> all{"--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
+                                 "/rz/standin", "rz.test.StandIn." + method};
+    all.insert(all.end(), args.begin(), args.end());
+    return testsupport::Run("dbus-send", all);
 }
 
 double Differing(const QImage& a, const QImage& b, QRect rect, QPoint offset) {

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace wayland {
@@ -38,8 +39,8 @@ protected:
     bool WaitForLog(const std::string& text, int seconds = 20) const;
 
     void StartBands();
-    // The output as the user sees it.
-    QImage Grim(const std::string& name);
+    // The outputs as the user sees them (`output`: that one alone).
+    QImage Grim(const std::string& name, const std::string& output = {});
     // What X itself holds for a window (its contents), for comparing with the output.
     QImage XWindowImage(const std::string& window, const std::string& name);
     // A window's own rectangle on the screen, decorations not included.
@@ -63,11 +64,23 @@ protected:
     QRect mainRect_;
 };
 
-// Share of the pixels of `rect` whose colour in `a` (at rect) and `b` (at rect moved by `offset`)
-// differ at all.
 // The picture size of a video's first stream ("WIDTHxHEIGHT"), by ffprobe.
 std::string VideoSize(const std::string& path);
 
+// Share of the pixels of `rect` whose colour in `a` (at rect) and `b` (at rect moved by `offset`)
+// differ at all.
 double Differing(const QImage& a, const QImage& b, QRect rect, QPoint offset = {});
+
+// The session has two monitors (scripts/session --wayland --two-monitors): HEADLESS-1 at 0,0
+// and HEADLESS-2 at 1920,0, 1920x1080 each.
+bool InTwoMonitorSession();
+// Runs the test `name` (Suite.Case) of this program again in a Wayland session of two monitors
+// (with the stand-in portal when the session running it has it) and checks that it passed;
+// false when it could not run there.
+bool RunInTwoMonitorSession(const std::string& name);
+
+// A call of the stand-in portal's steering interface, e.g. StandIn("MoveCursor", {"int32:5", ...});
+// its reply as dbus-send prints it.
+std::string StandIn(const std::string& method, std::vector<std::string> args = {});
 
 }  // namespace wayland

@@ -17,13 +17,6 @@
 namespace wayland {
 namespace {
 
-std::string StandIn(const std::string& method, std::vector<std::string> args = {}) {
-    std::vector<std::string> all{"--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
-                                 "/rz/standin", "rz.test.StandIn." + method};
-    all.insert(all.end(), args.begin(), args.end());
-    return testsupport::Run("dbus-send", all);
-}
-
 class StandInShortcuts : public WaylandDesktop {
 protected:
     void SetUp() override {

@@ -26,14 +26,6 @@ QImage Load(const std::string& path) {
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
 
-// A call of the stand-in's steering interface, e.g. StandIn("MoveCursor", {"int32:5", ...}).
-std::string StandIn(const std::string& method, std::vector<std::string> args = {}) {
-    std::vector<std::string> all{"--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
-                                 "/rz/standin", "rz.test.StandIn." + method};
-    all.insert(all.end(), args.begin(), args.end());
-    return testsupport::Run("dbus-send", all);
-}
-
 void MoveCursor(int x, int y, int shape) {
     StandIn("MoveCursor", {"int32:" + std::to_string(x), "int32:" + std::to_string(y),
                            "uint32:" + std::to_string(shape)});
