@@ -59,6 +59,7 @@ std::string MainFinishHost::TempWavPath() {
 bool MainFinishHost::ShowSelectedArea() { return area::ShowSelectedArea != 0; }
 std::atomic<std::int32_t>& MainFinishHost::Converting() { return dlg_.Flags().Converting; }
 std::atomic<std::int32_t>& MainFinishHost::CancelConvert() { return dlg_.Flags().CancelConvert; }
+audio::CompressedSoundFormat MainFinishHost::JoinFormat() { return dlg_.CompressedFormat().Copy(); }
 
 std::function<void()> MainFinishHost::EndApplication() {
     QPointer<CRiviveZuzuveDlg> dlg(&dlg_);

@@ -26,6 +26,7 @@ public:
     bool ShowSelectedArea() override;
     std::atomic<std::int32_t>& Converting() override;
     std::atomic<std::int32_t>& CancelConvert() override;
+    audio::CompressedSoundFormat JoinFormat() override;
     std::function<void()> EndApplication() override;
     void Quit() override;
     bool SessionEnding() override;

@@ -7,8 +7,10 @@
 // user-interface thread; Converting: the finisher as it starts a converter worker, then that
 // worker; CancelConvert: set by the user-interface thread, cleared by the converter worker).
 // Quitting is written by the user-interface thread only, once a quit has been decided, and read
-// by any thread.
+// by any thread. The compressed sound format is reached only under its lock (start-up and the
+// Audio page write it, every join and the settings' save take a copy).
 #include "app/app_state.h"
+#include "audio/compressed_format.h"
 
 #include <atomic>
 
@@ -17,6 +19,7 @@ namespace app {
 struct RecorderSession {
     MainFlags flags;
     std::atomic<bool> quitting{false};
+    audio::SharedCompressedFormat compressedFormat;
 };
 
 }  // namespace app

@@ -10,7 +10,6 @@
 #include "app/main_recording_host.h"
 #include "app/main_skin_layout.h"
 #include "app/main_tray.h"
-#include "app/main_window_handle.h"
 #include "app/option_button.h"
 #include "app/status_lines.h"
 #include "area/region_dlg.h"
@@ -149,8 +148,6 @@ CRiviveZuzuveDlg::~CRiviveZuzuveDlg() {
     EndFinishing(*this);
     if (session_.quitting) platform::AllowWorkerBoxes();
     if (initialised_) UnregisterHotKeys(HotKeyService(), Handle());
-    platform::WindowHandle mine = Handle();
-    MainWindowHandle.compare_exchange_strong(mine, 0);
 }
 
 std::string CRiviveZuzuveDlg::ConfigPath() const { return platform::ConfigFilePath(); }
@@ -260,18 +257,19 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     // Skin and layout, before the window is centred.
     ApplySkin();
 
-    MainWindowHandle = Handle();
-
     // Where the pages go, relative to the window.
     if (QWidget* area = Control(IDC_PAGE_AREA)) {
         const QRect r = area->geometry();
         pageArea_ = platform::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 
-    // Sound format and settings; loading them centres the window.
-    audio::AllocCompressedFormat();
-    settings::LoadSettings(settings_, ConfigPath(), CentreOnScreen(*this), audio::CompressedFormat);
-    audio::SuggestCompressedFormat(settings_);
+    // Sound format and settings; loading them centres the window. The format is made on a copy,
+    // so that no box is shown while the session's is locked.
+    audio::CompressedSoundFormat compressed;
+    audio::AllocCompressedFormat(compressed);
+    settings::LoadSettings(settings_, ConfigPath(), CentreOnScreen(*this), compressed.Format());
+    audio::SuggestCompressedFormat(compressed, settings_);
+    *session_.compressedFormat.Lock() = std::move(compressed);
     RegisterHotKeys(HotKeyService(), Handle(), settings_);
 
     // The tray icon record and menu; the icon shows when TrayIcon asks for it.
@@ -288,7 +286,7 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
     // The pages, which edit the settings in place.
     InstallPage(0, new area::CRegionDlg(settings_, Handle()));
     InstallPage(1, new video_settings::CVideoDlg(settings_, this));
-    auto* audioPage = new audio::CAudioDlg(settings_, this);
+    auto* audioPage = new audio::CAudioDlg(settings_, session_.compressedFormat, this);
     InstallPage(2, audioPage);
     InstallPage(3, new finishing::COutPutDlg(settings_, this));
 
@@ -484,7 +482,8 @@ void CRiviveZuzuveDlg::WriteStartLine() {
 
 void CRiviveZuzuveDlg::SaveSettingsOrLog() {
     const std::string path = ConfigPath();
-    if (!settings::SaveSettings(settings_, path, audio::CompressedFormat)) LogSettingsNotSaved(path);
+    const audio::CompressedSoundFormat compressed = session_.compressedFormat.Copy();
+    if (!settings::SaveSettings(settings_, path, compressed.Format())) LogSettingsNotSaved(path);
 }
 
 void CRiviveZuzuveDlg::OnCancel() { Shutdown(/*saveSettings=*/true); }
@@ -510,7 +509,8 @@ void CRiviveZuzuveDlg::Shutdown(bool saveSettings) {
     if (endingSession_) AnswerBoxesUnattended();
     if (recording_) recording_->StopAndJoin();
     EndFinishing(*this);
-    if (endingSession_) SaveRecordingsAtSessionEnd(settings_.AutoSaveDir, ConfigPath());
+    if (endingSession_)
+        SaveRecordingsAtSessionEnd(settings_.AutoSaveDir, ConfigPath(), session_.compressedFormat.Copy());
     // The control goes with the frame it draws.
     recording_.reset();
     flashing_.reset();
@@ -614,6 +614,9 @@ void CRiviveZuzuveDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CRiviveZuzuveDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Only widgets' events matter here. The messages other threads post to message windows are
+    // left untouched: they are theirs until their receiver takes them.
+    if (!watched->isWidgetType()) return QDialog::eventFilter(watched, event);
     // Enter and Escape pressed anywhere in the window or on a page are swallowed before any
     // control or page sees them, so they never press a button or close a page.
     if (event->type() == QEvent::KeyPress && IsEnterOrEscape(static_cast<QKeyEvent*>(event))) {

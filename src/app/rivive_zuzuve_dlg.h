@@ -49,6 +49,7 @@ public:
     platform::WindowHandle Handle() const { return messages_.Handle(); }
     settings::RecordSettings& Settings() { return settings_; }
     MainFlags& Flags() { return session_.flags; }
+    audio::SharedCompressedFormat& CompressedFormat() { return session_.compressedFormat; }
     std::string ConfigPath() const;
 
     // The dispatch table: other parts install their handlers for the private messages here

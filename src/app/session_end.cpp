@@ -84,10 +84,12 @@ void CloseModalWindows(QWidget* keep) {
     }
 }
 
-void SaveRecordingsAtSessionEnd(const std::string& autoSaveDir, const std::string& configPath) {
+void SaveRecordingsAtSessionEnd(const std::string& autoSaveDir, const std::string& configPath,
+                                const audio::CompressedSoundFormat& joinFormat) {
     std::vector<std::string> saved;
     for (const recording::FinishedRecording& rec : recording::TakeAllFinished()) {
-        for (std::string& path : finishing::SaveAtSessionEnd(rec, autoSaveDir)) saved.push_back(std::move(path));
+        for (std::string& path : finishing::SaveAtSessionEnd(rec, autoSaveDir, joinFormat))
+            saved.push_back(std::move(path));
     }
     if (!finishing::NoteSessionEndSaves(FolderOf(configPath), saved))
         WriteLogLine("What was saved could not be noted for the next start: " +

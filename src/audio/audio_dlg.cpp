@@ -59,10 +59,11 @@ void Fill(CompressionCalls& calls) {
 
 }  // namespace
 
-CAudioDlg::CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Services services,
-                     QWidget* parent)
+CAudioDlg::CAudioDlg(settings::RecordSettings& settings, SharedCompressedFormat& committed,
+                     QWidget* mainWindow, Services services, QWidget* parent)
     : skin::CChildPage(resources::IDD_AUDIO_PAGE, parent),
       settings_(settings),
+      committed_(committed),
       mainWindow_(mainWindow),
       services_(std::move(services)) {
     if (!services_.waveIn) services_.waveIn = &platform::SystemWaveIn();
@@ -222,7 +223,8 @@ void CAudioDlg::OnInitDialog() {
     pageChannels_ = settings_.Audio_num_channels;
     pageBits_ = settings_.Audio_bits_per_sample;
     pageRate_ = settings_.Audio_samples_per_seconds;
-    pageHave_ = HaveCompressedFormat;
+    const CompressedSoundFormat stored = committed_.Copy();
+    pageHave_ = stored.Have();
 
     QueryQualities();
 
@@ -255,8 +257,8 @@ void CAudioDlg::OnInitDialog() {
 
     // The compressed format: the stored one, else the one suggested for the quality.
     PageAllocFormat();
-    if (CompressedFormat) {
-        if (pageFormat_) std::memcpy(pageFormat_.get(), CompressedFormat, CompressedFormatSize);
+    if (stored.Format()) {
+        if (pageFormat_) std::memcpy(pageFormat_.get(), stored.Format(), stored.Size());
     } else {
         PageSuggestFormat();
     }
@@ -272,7 +274,7 @@ void CAudioDlg::SetCaptions() {
 void CAudioDlg::EnableAudioControls(bool on) {
     for (int id : kAudioControls)
         if (QWidget* w = Control(id)) w->setEnabled(on);
-    if (QWidget* label = Control(1073)) label->setEnabled(on);
+    if (QWidget* label = Control(IDC_SOUND_FROM_LABEL)) label->setEnabled(on);
     EnableLevels();
 }
 
@@ -303,7 +305,7 @@ void CAudioDlg::PageAllocFormat() {
         platform::MessageBox(0, GetText("MsgBox", "AudioRecordError"), "", platform::MB_ICONWARNING);
         return;
     }
-    pageSize_ = std::max({size, CompressedFormatSize,
+    pageSize_ = std::max({size, committed_.Lock()->Size(),
                           static_cast<std::uint32_t>(sizeof(platform::WAVEFORMATEX))});
     pageFormat_ = std::make_unique<std::uint8_t[]>(pageSize_);  // zero-filled
 }
@@ -356,12 +358,11 @@ void CAudioDlg::ApplyAudioPage() {
     if (qualityBits_.empty() || selected < 0 || selected >= static_cast<int>(qualityBits_.size()) ||
         !pageFormat_)
         return;
-    if (!CompressedFormat) AllocCompressedFormat(services_.compression);
-    if (!CompressedFormat) return;
-    if (CompressedFormatSize < pageSize_) return;
-    CompressedFormatSize = pageSize_;
-    HaveCompressedFormat = pageHave_;
-    std::memcpy(CompressedFormat, pageFormat_.get(), pageSize_);
+    // Made on a copy, so that no box is shown while the shared format is locked.
+    CompressedSoundFormat committed = committed_.Copy();
+    if (!committed.Format()) AllocCompressedFormat(committed, services_.compression);
+    if (!committed.Assign(PageCompressedFormat(), pageSize_, pageHave_)) return;
+    *committed_.Lock() = std::move(committed);
     settings_.WaveInSelected = static_cast<std::int32_t>(qualityBits_[static_cast<std::size_t>(selected)]);
     settings_.Audio_bits_per_sample = pageBits_;
     settings_.Audio_num_channels = pageChannels_;

@@ -2,7 +2,7 @@
 // CAudioDlg: the Audio page (template 131). Record Audio switches sound on and off; the quality
 // list offers the PCM qualities the capture device reports; the compressed format used when
 // sound and video are joined is shown and chosen here. The page edits a working copy of the
-// formats and commits it into the settings and the process's compressed format after every
+// formats and commits it into the settings and the recorder's compressed format after every
 // successful change. "Sound from" chooses the microphone, the computer's sound, both mixed, or an
 // input the sound server lists, or a program playing sound (alone or with the microphone), each
 // source with its level; the programs are looked up again every half second, and a chosen program
@@ -47,9 +47,10 @@ class CAudioDlg : public skin::CChildPage {
 public:
     using Services = AudioPageServices;
 
-    // `mainWindow` holds the sound line; the page initialises at once from `settings`.
-    CAudioDlg(settings::RecordSettings& settings, QWidget* mainWindow, Services services = {},
-              QWidget* parent = nullptr);
+    // `mainWindow` holds the sound line; the page initialises at once from `settings` and
+    // `committed`, the recorder's compressed format, into which it commits its choices.
+    CAudioDlg(settings::RecordSettings& settings, SharedCompressedFormat& committed,
+              QWidget* mainWindow, Services services = {}, QWidget* parent = nullptr);
     ~CAudioDlg() override;
 
     // Handlers, also for tests driving the page without a mouse.
@@ -94,6 +95,7 @@ private:
     std::vector<SoundFromChoice> WithChosenProgram(std::vector<SoundFromChoice> choices) const;
 
     settings::RecordSettings& settings_;
+    SharedCompressedFormat& committed_;
     QWidget* mainWindow_;
     Services services_;
     skin::CColorButton recordAudioBox_;

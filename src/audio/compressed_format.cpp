@@ -6,18 +6,44 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace audio {
 
-platform::WAVEFORMATEX* CompressedFormat = nullptr;
-std::uint32_t CompressedFormatSize = 0;
-std::int32_t HaveCompressedFormat = 1;
+platform::WAVEFORMATEX* CompressedSoundFormat::Format() {
+    return record_.empty() ? nullptr : reinterpret_cast<platform::WAVEFORMATEX*>(record_.data());
+}
+
+const platform::WAVEFORMATEX* CompressedSoundFormat::Format() const {
+    return record_.empty() ? nullptr : reinterpret_cast<const platform::WAVEFORMATEX*>(record_.data());
+}
+
+bool CompressedSoundFormat::Assign(const platform::WAVEFORMATEX* format, std::uint32_t size,
+                                   std::int32_t have) {
+    if (!Format() || size_ < size) return false;
+    size_ = size;
+    have_ = have;
+    std::memcpy(record_.data(), format, size);
+    return true;
+}
+
+bool CompressedSoundFormat::Allocate(std::uint32_t reportedSize, std::size_t bytes) {
+    try {
+        record_.assign((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_ = reportedSize;
+    return true;
+}
 
 CompressionCalls SystemCompressionCalls() {
     CompressionCalls calls;
     calls.maxFormatSize = [](std::uint32_t* size) { return platform::media::AcmMetricsMaxSizeFormat(size); };
-    calls.allocate = [](std::size_t size) { return std::calloc(1, size); };
+    calls.allocate = [](CompressedSoundFormat& format, std::uint32_t reportedSize, std::size_t bytes) {
+        return format.Allocate(reportedSize, bytes);
+    };
     calls.suggest = [](const platform::WAVEFORMATEX* src, platform::WAVEFORMATEX* dst,
                        std::uint32_t dstSize, std::uint32_t flags) {
         return platform::media::AcmFormatSuggest(src, dst, dstSize, flags);
@@ -25,56 +51,49 @@ CompressionCalls SystemCompressionCalls() {
     return calls;
 }
 
-void AllocCompressedFormat() { AllocCompressedFormat(SystemCompressionCalls()); }
+void AllocCompressedFormat(CompressedSoundFormat& format) { AllocCompressedFormat(format, SystemCompressionCalls()); }
 
-void AllocCompressedFormat(const CompressionCalls& calls) {
-    if (CompressedFormat) return;
+void AllocCompressedFormat(CompressedSoundFormat& format, const CompressionCalls& calls) {
+    if (format.Format()) return;
     char text[64];
-    if (std::uint32_t result = calls.maxFormatSize(&CompressedFormatSize)) {
+    std::uint32_t reported = 0;
+    if (std::uint32_t result = calls.maxFormatSize(&reported)) {
         std::snprintf(text, sizeof text, "Metrics failed mmresult=%u!", result);
         platform::MessageBox(0, text, "Note", platform::MB_ICONWARNING);
         return;
     }
     // Never smaller than the base record the rest of the recorder reads.
-    std::size_t size = std::max<std::size_t>(CompressedFormatSize, sizeof(platform::WAVEFORMATEX));
-    CompressedFormat = static_cast<platform::WAVEFORMATEX*>(calls.allocate(size));
-    if (!CompressedFormat) {
-        std::snprintf(text, sizeof text, "GlobalAllocPtr(%lu) failed!",
-                      static_cast<unsigned long>(CompressedFormatSize));
+    const std::size_t bytes = std::max<std::size_t>(reported, sizeof(platform::WAVEFORMATEX));
+    if (!calls.allocate(format, reported, bytes) || !format.Format()) {
+        std::snprintf(text, sizeof text, "GlobalAllocPtr(%lu) failed!", static_cast<unsigned long>(reported));
         platform::MessageBox(0, text, "Note", platform::MB_ICONWARNING);
     }
 }
 
-void SuggestCompressedFormat(const settings::RecordSettings& settings) {
-    SuggestCompressedFormat(settings, SystemCompressionCalls());
+void SuggestCompressedFormat(CompressedSoundFormat& format, const settings::RecordSettings& settings) {
+    SuggestCompressedFormat(format, settings, SystemCompressionCalls());
 }
 
-void SuggestCompressedFormat(const settings::RecordSettings& settings, const CompressionCalls& calls) {
-    HaveCompressedFormat = 1;
-    AllocCompressedFormat(calls);
-    if (!CompressedFormat) {
-        HaveCompressedFormat = 0;
+void SuggestCompressedFormat(CompressedSoundFormat& format, const settings::RecordSettings& settings,
+                             const CompressionCalls& calls) {
+    format.SetHave(1);
+    AllocCompressedFormat(format, calls);
+    platform::WAVEFORMATEX* record = format.Format();
+    if (!record) {
+        format.SetHave(0);
         return;
     }
-    BuildCaptureFormat(settings);
+    const platform::WAVEFORMATEX capture = CaptureFormatOf(settings);
     auto ask = [&] {
-        return calls.suggest(&CaptureFormat, CompressedFormat, CompressedFormatSize,
-                             platform::media::ACM_FORMATSUGGESTF_WFORMATTAG) == 0;
+        return calls.suggest(&capture, record, format.Size(), platform::media::ACM_FORMATSUGGESTF_WFORMATTAG) == 0;
     };
     if (ask()) return;
     for (std::uint16_t tag : {platform::WAVE_FORMAT_ADPCM, platform::WAVE_FORMAT_IMA_ADPCM,
                               platform::WAVE_FORMAT_PCM}) {
-        CompressedFormat->wFormatTag = tag;
+        record->wFormatTag = tag;
         if (ask()) return;
     }
-    HaveCompressedFormat = 0;
-}
-
-void ForgetCompressedFormat() {
-    std::free(CompressedFormat);
-    CompressedFormat = nullptr;
-    CompressedFormatSize = 0;
-    HaveCompressedFormat = 1;
+    format.SetHave(0);
 }
 
 }  // namespace audio

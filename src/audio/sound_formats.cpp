@@ -2,8 +2,6 @@
 
 namespace audio {
 
-platform::WAVEFORMATEX CaptureFormat{platform::WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-
 platform::WAVEFORMATEX MakePcmFormat(int bitsPerSample, int channels, int samplesPerSecond) {
     platform::WAVEFORMATEX f{};
     f.wFormatTag = platform::WAVE_FORMAT_PCM;
@@ -16,9 +14,9 @@ platform::WAVEFORMATEX MakePcmFormat(int bitsPerSample, int channels, int sample
     return f;
 }
 
-void BuildCaptureFormat(const settings::RecordSettings& settings) {
-    CaptureFormat = MakePcmFormat(settings.Audio_bits_per_sample, settings.Audio_num_channels,
-                                  settings.Audio_samples_per_seconds);
+platform::WAVEFORMATEX CaptureFormatOf(const settings::RecordSettings& settings) {
+    return MakePcmFormat(settings.Audio_bits_per_sample, settings.Audio_num_channels,
+                         settings.Audio_samples_per_seconds);
 }
 
 }  // namespace audio

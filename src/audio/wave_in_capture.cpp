@@ -61,7 +61,8 @@ CWaveInCapture::~CWaveInCapture() {
 
 void CWaveInCapture::OpenSoundFile() {
     m_WaveIn = 0;
-    BuildCaptureFormat(m_Settings);
+    const WAVEFORMATEX format = CaptureFormatOf(m_Settings);
+    *m_Format.Lock() = format;
     m_Sources = SoundSourcesOf(m_Settings);
     {
         std::lock_guard lock(m_NewsMutex);
@@ -86,7 +87,7 @@ void CWaveInCapture::OpenSoundFile() {
         MessageBox(m_Owner, GetText("MsgBox", "UnableCreateFile"), "", MB_OK);
         return;
     }
-    auto* file = new (std::nothrow) CSoundFile(m_TempWavPath, CaptureFormat);
+    auto* file = new (std::nothrow) CSoundFile(m_TempWavPath, format);
     m_SoundFile = file;
     if (!file || file->GetMode() != CSoundFile::Writing)
         MessageBox(m_Owner, GetText("MsgBox", "UnableCreateFile"), "", MB_OK);
@@ -98,7 +99,7 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
         WriteLogLine("Error in AddInputBufferToQueue(): no memory for a sound buffer");
         return m_QueuedBuffers;
     }
-    CBuffer buffer(CaptureFormat.nBlockAlign * m_SamplesPerBuffer);
+    CBuffer buffer(CaptureFormat().nBlockAlign * m_SamplesPerBuffer);
     header->lpData = static_cast<char*>(buffer.ptr);
     header->dwBufferLength = buffer.ByteLen;
 
@@ -124,7 +125,8 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
 
 int CWaveInCapture::Start() {
     HWAVEIN device = 0;
-    MMRESULT result = m_WaveInApi.waveInOpenSources(&device, m_Sources, &CaptureFormat, m_Owner, CALLBACK_WINDOW);
+    const WAVEFORMATEX format = CaptureFormat();
+    MMRESULT result = m_WaveInApi.waveInOpenSources(&device, m_Sources, &format, m_Owner, CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {
         WriteLogLine("Error in waveInOpen()");
         ReportWaveInError(result, "Error in StartAudioRecording()");
@@ -180,7 +182,7 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
             FillGapTo(gapTo, false);
             // The new device's own silence at its head is sound missing as well.
             WaveInStartInfo info;
-            const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat.nBlockAlign);
+            const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat().nBlockAlign);
             if (m_WaveInApi.waveInGetStartInfo(device, &info) == MMSYSERR_NOERROR && info.known)
                 m_MissingFrames += info.silenceBytes / align;
         }
@@ -204,7 +206,7 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
 }
 
 std::uint64_t CWaveInCapture::FramesAt(std::uint32_t ms) const {
-    return (std::uint64_t{ms} * CaptureFormat.nSamplesPerSec + 500) / 1000;
+    return (std::uint64_t{ms} * CaptureFormat().nSamplesPerSec + 500) / 1000;
 }
 
 void CWaveInCapture::PauseAt(std::uint32_t msSinceStart) {
@@ -260,7 +262,8 @@ void CWaveInCapture::Reconnect() {
         if (m_QueuedBuffers != 0) continue;  // the lost device has not handed back everything yet
         lock.unlock();
         HWAVEIN fresh = 0;
-        MMRESULT result = m_WaveInApi.waveInOpenSources(&fresh, m_Sources, &CaptureFormat, m_Owner, CALLBACK_WINDOW);
+        const WAVEFORMATEX format = CaptureFormat();
+        MMRESULT result = m_WaveInApi.waveInOpenSources(&fresh, m_Sources, &format, m_Owner, CALLBACK_WINDOW);
         lock.lock();
         if (result != MMSYSERR_NOERROR) {
             if (!failureLogged) WriteLogLine("The sound server is not back yet: trying again every second");
@@ -326,7 +329,7 @@ void CWaveInCapture::StopAudioRecording() {
 }
 
 std::uint32_t CWaveInCapture::MissingMs() const {
-    const std::uint32_t rate = std::max<std::uint32_t>(1, CaptureFormat.nSamplesPerSec);
+    const std::uint32_t rate = std::max<std::uint32_t>(1, CaptureFormat().nSamplesPerSec);
     return static_cast<std::uint32_t>(m_MissingFrames.load() * 1000 / rate);
 }
 
@@ -334,19 +337,19 @@ void CWaveInCapture::FillGapTo(std::uint64_t frame, bool evenWhenStopping) {
     if (frame <= m_FramesSeen) return;
     const std::uint64_t written = WriteFrames(nullptr, frame - m_FramesSeen, evenWhenStopping);
     m_MissingFrames += written;
-    const std::uint32_t rate = std::max<std::uint32_t>(1, CaptureFormat.nSamplesPerSec);
+    const std::uint32_t rate = std::max<std::uint32_t>(1, CaptureFormat().nSamplesPerSec);
     WriteLogLine("Sound was missing for " + std::to_string(written * 1000 / rate) +
                  " ms: silence fills the time the sound server was away");
 }
 
 void CWaveInCapture::WriteUncut(const WAVEHDR& header) {
     // Only what was recorded: a buffer handed back early holds less than its length.
-    const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat.nBlockAlign);
+    const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat().nBlockAlign);
     WriteFrames(header.lpData, header.dwBytesRecorded / align);
 }
 
 std::uint64_t CWaveInCapture::WriteFrames(const char* data, std::uint64_t count, bool evenWhenStopping) {
-    const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat.nBlockAlign);
+    const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat().nBlockAlign);
     const std::uint64_t first = m_FramesSeen;
     const std::uint64_t end = first + count;
     m_FramesSeen = end;
@@ -370,7 +373,7 @@ std::uint64_t CWaveInCapture::WriteFrames(const char* data, std::uint64_t count,
         } else {
             constexpr std::uint64_t kChunkFrames = 8192;
             silence.assign(std::min(to - from, kChunkFrames) * align,
-                           static_cast<char>(CaptureFormat.wBitsPerSample == 8 ? 0x80 : 0));
+                           static_cast<char>(CaptureFormat().wBitsPerSample == 8 ? 0x80 : 0));
             for (std::uint64_t at = from; at < to && m_SoundFile.load();) {
                 const std::uint64_t n = std::min(to - at, kChunkFrames);
                 WriteSoundBuffer(CBuffer(silence.data(), static_cast<std::uint32_t>(n * align)));
@@ -388,7 +391,7 @@ void CWaveInCapture::ReportStart(HWAVEIN device) {
     WaveInStartInfo info;
     if (m_WaveInApi.waveInGetStartInfo(device, &info) != MMSYSERR_NOERROR || !info.known) return;
     if (info.silenceBytes == 0) return;
-    const std::uint32_t bytesPerSecond = std::max<std::uint32_t>(1, CaptureFormat.nAvgBytesPerSec);
+    const std::uint32_t bytesPerSecond = std::max<std::uint32_t>(1, CaptureFormat().nAvgBytesPerSec);
     WriteLogLine("Sound starts with " + std::to_string(std::uint64_t{info.silenceBytes} * 1000 / bytesPerSecond) +
                  " ms of silence: the sound server captured nothing for them");
 }

@@ -19,6 +19,9 @@
 // - the reconnecting thread opens and starts the new device; it shows no message box and is
 //   joined by StopAudioRecording (recording thread) or the destructor;
 // - `running` is the recording job's flag, written by the user-interface thread;
+// - the capture format is written by the recording thread as it opens the sound file and read
+//   by all three threads (the buffers' sizes, the pause cuts, the silence that fills a gap), only
+//   through its lock;
 // - the sound file is released by exactly one thread: whoever takes it out of SoundFile first;
 //   the recording thread waits for a write in progress on the other thread before completing it.
 //
@@ -35,6 +38,8 @@
 #include "audio/cbuffer.h"
 #include "audio/sound_capture.h"
 #include "audio/sound_file.h"
+#include "audio/sound_formats.h"
+#include "platform/core/guarded.h"
 #include "platform/core/types.h"
 #include "platform/sound/wave_in.h"
 #include "settings/record_settings.h"
@@ -90,6 +95,8 @@ public:
     void DestroySoundFile() override { ReleaseSoundFile(); }
     bool SoundFileComplete() const override { return m_SoundFileFailed == 0; }
     std::string SoundFilePath() const override { return m_TempWavPath; }
+    // The PCM format of the sound file opened last (the settings' when it was opened).
+    platform::WAVEFORMATEX CaptureFormat() const { return m_Format.Copy(); }
 
     // 1 when capture runs, 0 after a reported error.
     int Start();
@@ -152,6 +159,7 @@ private:
     bool m_KeptReady = false;
 
     std::atomic<platform::HWAVEIN> m_WaveIn{0};
+    platform::Guarded<platform::WAVEFORMATEX> m_Format{MakePcmFormat(16, 1, 22050)};
     std::atomic<CSoundFile*> m_SoundFile{nullptr};
     std::atomic<std::int32_t> m_SoundFileInUse{0};  // writes in progress on the UI thread
     // This recording's sound file was made and could not be completed: set by whichever thread

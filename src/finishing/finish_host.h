@@ -2,6 +2,7 @@
 // What the record-finish handler needs of the main window. The main window implements it; tests
 // use a stand-in.
 // Thread contract: every call comes from the user-interface thread.
+#include "audio/compressed_format.h"
 #include "platform/core/types.h"
 #include "recording/record_job.h"
 #include "settings/record_settings.h"
@@ -33,6 +34,8 @@ public:
     // The flags shared with the converter worker: a conversion runs; the user asked to quit.
     virtual std::atomic<std::int32_t>& Converting() = 0;
     virtual std::atomic<std::int32_t>& CancelConvert() = 0;
+    // The compressed sound format a join uses: a copy of the recorder's as it is now.
+    virtual audio::CompressedSoundFormat JoinFormat() = 0;
     // What ends the recorder after a quit during a conversion: removes the tray icon and ends
     // the main window's modal loop with the cancel result, without the exit routine (the
     // settings are not saved). The function returned may be called from any thread.

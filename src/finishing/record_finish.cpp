@@ -314,9 +314,9 @@ void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path
     const std::string& tempWav = rec.tempWavPath;
     MergeContext context;
     context.api = services_.mergeApi;
-    const int result = Merge_Video_And_Sound_File(tempAvi, tempWav, path, audio::HaveCompressedFormat,
-                                                  audio::CompressedFormat, audio::CompressedFormatSize,
-                                                  1, 1, context);
+    const audio::CompressedSoundFormat format = host_.JoinFormat();
+    const int result = Merge_Video_And_Sound_File(tempAvi, tempWav, path, format.Have(), format.Format(),
+                                                  format.Size(), 1, 1, context);
     switch (result) {
         case kMergeJoined:
             ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, NotesOf(rec));

@@ -112,7 +112,8 @@ std::vector<std::string> MovedSideBySide(const Recording& rec, const std::string
     return {};
 }
 
-std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& path, MergeApi* api,
+std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& path,
+                                       const audio::CompressedSoundFormat& format, MergeApi* api,
                                        std::uint64_t joinLimit) {
     if (TooLong(rec, joinLimit)) {
         if (rec.IndexMissing) return KeptForTheOffer(rec);
@@ -126,8 +127,8 @@ std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& 
     MergeContext context;
     context.api = api;
     const int result = Merge_Video_And_Sound_File(rec.tempAviPath, rec.tempWavPath, path,
-                                                  audio::HaveCompressedFormat, audio::CompressedFormat,
-                                                  audio::CompressedFormatSize, 1, 1, context);
+                                                  format.Have(), format.Format(), format.Size(), 1, 1,
+                                                  context);
     if (result == kMergeJoined) {
         DeleteFileQuietly(rec.tempAviPath);
         DeleteFileQuietly(rec.tempWavPath);
@@ -144,7 +145,8 @@ std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& 
 
 }  // namespace
 
-std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::string& autoSaveDir, MergeApi* api,
+std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::string& autoSaveDir,
+                                          const audio::CompressedSoundFormat& joinFormat, MergeApi* api,
                                           std::uint64_t joinLimit) {
     std::string folder = autoSaveDir;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -164,7 +166,7 @@ std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::strin
                 " was left out at the session's end: the recording is saved as AVI");
         const std::string path = FreePath(folder, settings::kVideoAvi);
         if (rec.RecordAudio && !rec.tempWavPath.empty()) {
-            saved = JoinWithSound(rec, path, api, joinLimit);
+            saved = JoinWithSound(rec, path, joinFormat, api, joinLimit);
         } else if (TooLong(rec, joinLimit)) {
             if (!rec.IndexMissing) fs::rename(rec.tempAviPath, path, ec);
             saved = rec.IndexMissing || ec ? KeptForTheOffer(rec) : std::vector<std::string>{path};

@@ -11,6 +11,7 @@
 // Thread contract: user-interface thread; the join blocks it as the finish handler's does. Boxes
 // the join would show must be answered by a message-box hook (platform::SetMessageBoxHook) that
 // the caller installs for the while.
+#include "audio/compressed_format.h"
 #include "finishing/merge_api.h"
 #include "platform/core/types.h"
 #include "recording/finished_recording.h"
@@ -26,10 +27,12 @@ namespace finishing {
 // temporary folder for the offer at the next start.
 constexpr std::uint64_t kSessionEndJoinLimit = 256ull << 20;
 
-// Saves `recording` into `autoSaveDir`; the paths of the files saved (two when video and sound
-// were not joined), empty when it was kept for the offer.
+// Saves `recording` into `autoSaveDir`, a join compressing its sound into `joinFormat`; the
+// paths of the files saved (two when video and sound were not joined), empty when it was kept
+// for the offer.
 std::vector<std::string> SaveAtSessionEnd(const recording::FinishedRecording& recording,
-                                          const std::string& autoSaveDir, MergeApi* api = nullptr,
+                                          const std::string& autoSaveDir,
+                                          const audio::CompressedSoundFormat& joinFormat, MergeApi* api = nullptr,
                                           std::uint64_t joinLimit = kSessionEndJoinLimit);
 
 // The note file in `folder` (the folder of Config.ini).

@@ -1,52 +1,51 @@
 #include "recording/finished_recording.h"
 
+#include "platform/core/guarded.h"
 #include "recording/record_job.h"
 
 #include <map>
-#include <mutex>
 
 namespace recording {
 
 namespace {
 
-std::mutex storeMutex;
-std::uintptr_t lastTicket = 0;
+struct Store {
+    std::uintptr_t lastTicket = 0;
+    std::map<std::uintptr_t, FinishedRecording> recordings;
+};
 
-std::map<std::uintptr_t, FinishedRecording>& Store() {
-    static std::map<std::uintptr_t, FinishedRecording> store;
+platform::Guarded<Store>& TheStore() {
+    static platform::Guarded<Store> store;
     return store;
 }
 
 }  // namespace
 
 std::uintptr_t DepositFinished(FinishedRecording recording) {
-    std::lock_guard lock(storeMutex);
-    if (++lastTicket == 0) ++lastTicket;
-    Store()[lastTicket] = std::move(recording);
-    return lastTicket;
+    auto store = TheStore().Lock();
+    if (++store->lastTicket == 0) ++store->lastTicket;
+    store->recordings[store->lastTicket] = std::move(recording);
+    return store->lastTicket;
 }
 
 std::optional<FinishedRecording> TakeFinished(std::uintptr_t ticket) {
-    std::lock_guard lock(storeMutex);
-    auto it = Store().find(ticket);
-    if (it == Store().end()) return std::nullopt;
+    auto store = TheStore().Lock();
+    auto it = store->recordings.find(ticket);
+    if (it == store->recordings.end()) return std::nullopt;
     FinishedRecording recording = std::move(it->second);
-    Store().erase(it);
+    store->recordings.erase(it);
     return recording;
 }
 
 std::vector<FinishedRecording> TakeAllFinished() {
-    std::lock_guard lock(storeMutex);
+    auto store = TheStore().Lock();
     std::vector<FinishedRecording> all;
-    for (auto& [ticket, recording] : Store()) all.push_back(std::move(recording));
-    Store().clear();
+    for (auto& [ticket, recording] : store->recordings) all.push_back(std::move(recording));
+    store->recordings.clear();
     return all;
 }
 
-int PendingFinishes() {
-    std::lock_guard lock(storeMutex);
-    return static_cast<int>(Store().size());
-}
+int PendingFinishes() { return static_cast<int>(TheStore().Lock()->recordings.size()); }
 
 bool IsEncodedWhileRecording(const FinishedRecording& recording) {
     const std::string& path = recording.tempAviPath;

@@ -4,8 +4,9 @@
 // is being finished (Save As open, a conversion running) cannot change what the finishing reads.
 // The recording thread deposits it and posts WM_USER_RECORDFINISH with the ticket as wParam;
 // the finishing stage takes it by that ticket.
-// Thread contract: DepositFinished, TakeFinished and PendingFinishes may be called from any
-// thread (the store is guarded).
+// Thread contract: DepositFinished (the recording thread), TakeFinished, TakeAllFinished and
+// PendingFinishes (the user-interface thread) may be called from any thread: the store is
+// reached only under its lock.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/core/message_box.h"
 
+#include "platform/core/guarded.h"
 #include "platform/core/messages.h"
 
 #include <QAbstractButton>
@@ -59,9 +60,16 @@ struct WorkerBox {
     QPointer<QMessageBox> shown;
 };
 
-std::mutex workerBoxesMutex;
-bool workerBoxesDismissed = false;                  // guarded by workerBoxesMutex
-std::vector<std::shared_ptr<WorkerBox>> workerBoxes;  // guarded by workerBoxesMutex
+// The boxes workers wait for, and whether they are answered at once (the recorder is quitting).
+struct WorkerBoxes {
+    bool dismissed = false;
+    std::vector<std::shared_ptr<WorkerBox>> waiting;
+};
+
+Guarded<WorkerBoxes>& TheWorkerBoxes() {
+    static Guarded<WorkerBoxes> boxes;
+    return boxes;
+}
 
 // The answer of a box that is not shown: OK for a box with OK alone, else No or Cancel.
 int DefaultAnswer(unsigned type) {
@@ -128,9 +136,9 @@ int ShowForWorker(QCoreApplication* app, MessageBoxRequest request) {
     auto box = std::make_shared<WorkerBox>();
     box->type = request.type;
     {
-        std::lock_guard lock(workerBoxesMutex);
-        if (workerBoxesDismissed) return DefaultAnswer(request.type);
-        workerBoxes.push_back(box);
+        auto boxes = TheWorkerBoxes().Lock();
+        if (boxes->dismissed) return DefaultAnswer(request.type);
+        boxes->waiting.push_back(box);
     }
     QMetaObject::invokeMethod(
         app,
@@ -148,15 +156,11 @@ int ShowForWorker(QCoreApplication* app, MessageBoxRequest request) {
         box->done.wait(lock, [&] { return box->answered; });
         result = box->result;
     }
-    std::lock_guard lock(workerBoxesMutex);
-    std::erase(workerBoxes, box);
+    std::erase(TheWorkerBoxes().Lock()->waiting, box);
     return result;
 }
 
-bool WorkerBoxesDismissed() {
-    std::lock_guard lock(workerBoxesMutex);
-    return workerBoxesDismissed;
-}
+bool WorkerBoxesDismissed() { return TheWorkerBoxes().Lock()->dismissed; }
 
 }  // namespace
 
@@ -174,10 +178,10 @@ bool DismissWorkerBoxes() {
     std::vector<std::shared_ptr<WorkerBox>> waiting;
     bool already = false;
     {
-        std::lock_guard lock(workerBoxesMutex);
-        already = workerBoxesDismissed;
-        workerBoxesDismissed = true;
-        waiting = workerBoxes;
+        auto boxes = TheWorkerBoxes().Lock();
+        already = boxes->dismissed;
+        boxes->dismissed = true;
+        waiting = boxes->waiting;
     }
     for (const auto& box : waiting) {
         Answer(*box, DefaultAnswer(box->type));
@@ -187,10 +191,7 @@ bool DismissWorkerBoxes() {
     return already;
 }
 
-void AllowWorkerBoxes() {
-    std::lock_guard lock(workerBoxesMutex);
-    workerBoxesDismissed = false;
-}
+void AllowWorkerBoxes() { TheWorkerBoxes().Lock()->dismissed = false; }
 
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type,
                std::vector<std::string> buttonTexts) {

@@ -7,10 +7,14 @@
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
+#include <atomic>
 
 namespace platform {
 
 namespace {
+
+// Counts the calls handed to the user-interface thread (see QtFrameWindowHost::Run).
+std::atomic<std::uint64_t> handedOver{0};
 
 // One rectangle of the region: a small top-most window filled in the frame's colour. A shaped
 // full-screen window would do on X11, but XWayland paints such a window whole, opaque, over
@@ -122,7 +126,17 @@ private:
             return;
         }
         // The anchor is the context: a call still queued when the host is destroyed is dropped.
-        QMetaObject::invokeMethod(anchor_, std::forward<F>(action), Qt::QueuedConnection);
+        // Qt's queue hands the call over under a lock the race detectors cannot see (Debian's Qt
+        // is not built with them): the release here and the acquire where it runs say the same
+        // to them, so the values captured on this thread are seen as written before they are read.
+        handedOver.fetch_add(1, std::memory_order_release);
+        QMetaObject::invokeMethod(
+            anchor_,
+            [action = std::forward<F>(action)]() mutable {
+                (void)handedOver.load(std::memory_order_acquire);
+                action();
+            },
+            Qt::QueuedConnection);
     }
 
     QObject* const anchor_;

@@ -69,17 +69,14 @@ protected:
         LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
         SelectLanguage("English");
         BuildDialog(*resources::FindDialogTemplate(resources::IDD_MAIN), &main_);
-        audio::ForgetCompressedFormat();
     }
-    void TearDown() override {
-        page_.reset();
-        audio::ForgetCompressedFormat();
-    }
-    // As start-up leaves the process's format: loaded from the settings, then suggested.
+    void TearDown() override { page_.reset(); }
+    // As start-up leaves the recorder's format: loaded from the settings, then suggested.
     void StartUp(std::uint16_t loadedTag) {
-        audio::AllocCompressedFormat();
-        audio::CompressedFormat->wFormatTag = loadedTag;
-        audio::SuggestCompressedFormat(settings_);
+        auto format = committed_.Lock();
+        audio::AllocCompressedFormat(*format);
+        format->Format()->wFormatTag = loadedTag;
+        audio::SuggestCompressedFormat(*format, settings_);
     }
     CAudioDlg& Make() {
         audio::AudioPageServices services;
@@ -92,7 +89,7 @@ protected:
                                  startedArgs_ = a;
                                  return startWorks_;
                              }};
-        page_ = std::make_unique<CAudioDlg>(settings_, &main_, services);
+        page_ = std::make_unique<CAudioDlg>(settings_, committed_, &main_, services);
         return *page_;
     }
     QComboBox* Qualities() { return qobject_cast<QComboBox*>(page_->Control(IDC_QUALITY_LIST)); }
@@ -101,8 +98,9 @@ protected:
         return qobject_cast<QLabel*>(GetDlgItem(&main_, resources::main_window::IDC_SOUND_LINE))->text();
     }
     std::vector<std::uint8_t> Committed() {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(audio::CompressedFormat);
-        return {bytes, bytes + audio::CompressedFormatSize};
+        const audio::CompressedSoundFormat format = committed_.Copy();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(format.Format());
+        return bytes ? std::vector<std::uint8_t>(bytes, bytes + format.Size()) : std::vector<std::uint8_t>();
     }
     void Select(int position) {
         Qualities()->setCurrentIndex(position);
@@ -110,6 +108,7 @@ protected:
     }
 
     settings::RecordSettings settings_;
+    audio::SharedCompressedFormat committed_;
     QWidget main_;
     CapsWaveIn device_;
     std::function<media::MMRESULT(const WAVEFORMATEX&, WAVEFORMATEX*, std::uint32_t)> chooser_;
@@ -136,10 +135,12 @@ TEST_F(AudioPageTest, AStoredQualityTheDeviceLacksGivesWayToTheFirstOfferedAndIs
     EXPECT_EQ(settings_.Audio_num_channels, 1);
     EXPECT_EQ(settings_.Audio_samples_per_seconds, 44100);
     // The committed format is the new quality's PCM.
-    EXPECT_EQ(audio::CompressedFormat->wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(audio::CompressedFormat->nSamplesPerSec, 44100u);
-    EXPECT_EQ(audio::CompressedFormat->wBitsPerSample, 8);
-    EXPECT_EQ(audio::HaveCompressedFormat, 1);
+    const audio::CompressedSoundFormat committed = committed_.Copy();
+    ASSERT_NE(committed.Format(), nullptr);
+    EXPECT_EQ(committed.Format()->wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(committed.Format()->nSamplesPerSec, 44100u);
+    EXPECT_EQ(committed.Format()->wBitsPerSample, 8);
+    EXPECT_EQ(committed.Have(), 1);
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
@@ -171,7 +172,9 @@ TEST_F(AudioPageTest, AQualityChangeSuggestsPcmOfTheNewQualityAndCommitsIt) {
         EXPECT_EQ(settings_.Audio_samples_per_seconds, c.rate);
         EXPECT_EQ(settings_.Audio_num_channels, c.channels);
         EXPECT_EQ(settings_.Audio_bits_per_sample, c.bits);
-        const WAVEFORMATEX& f = *audio::CompressedFormat;
+        const audio::CompressedSoundFormat committed = committed_.Copy();
+        ASSERT_NE(committed.Format(), nullptr);
+        const WAVEFORMATEX& f = *committed.Format();
         EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM) << c.position;
         EXPECT_EQ(f.nSamplesPerSec, static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(f.nChannels, c.channels);

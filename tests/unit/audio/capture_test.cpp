@@ -235,7 +235,7 @@ TEST_F(SoundQueueTest, SixteenBitStereoBuffersHoldAThousandFrames) {
     Fill('x');
     End();
     EXPECT_EQ(Data(), std::string(4000, 'x'));
-    EXPECT_EQ(audio::CaptureFormat.nAvgBytesPerSec, 176400u);
+    EXPECT_EQ(capture->CaptureFormat().nAvgBytesPerSec, 176400u);
 }
 
 struct FailureCase {

@@ -13,38 +13,36 @@ namespace {
 
 class SoundCompressedFormatTest : public ::testing::Test {
 protected:
-    SoundCompressedFormatTest() { audio::ForgetCompressedFormat(); }
-    ~SoundCompressedFormatTest() override { audio::ForgetCompressedFormat(); }
-
     // As the settings loader leaves it: the tag read from Audio_Compress_Type.
     void Load(std::uint16_t tag) {
-        audio::AllocCompressedFormat();
-        ASSERT_NE(audio::CompressedFormat, nullptr);
-        audio::CompressedFormat->wFormatTag = tag;
+        audio::AllocCompressedFormat(format);
+        ASSERT_NE(format.Format(), nullptr);
+        format.Format()->wFormatTag = tag;
     }
 
+    audio::CompressedSoundFormat format;
     settings::RecordSettings settings;  // 16-bit mono 22050 Hz
     testsupport::MessageBoxRecorder boxes;
 };
 
 TEST_F(SoundCompressedFormatTest, TheLoadedTagIsKeptWhenItCanBeServed) {
     Load(WAVE_FORMAT_IMA_ADPCM);
-    audio::SuggestCompressedFormat(settings);
-    EXPECT_EQ(audio::HaveCompressedFormat, 1);
-    EXPECT_EQ(audio::CompressedFormat->wFormatTag, WAVE_FORMAT_IMA_ADPCM);
-    EXPECT_EQ(audio::CompressedFormat->nSamplesPerSec, 22050u);
-    EXPECT_TRUE(media::AcmCanEncode(audio::CompressedFormat, audio::CompressedFormatSize));
+    audio::SuggestCompressedFormat(format, settings);
+    EXPECT_EQ(format.Have(), 1);
+    EXPECT_EQ(format.Format()->wFormatTag, WAVE_FORMAT_IMA_ADPCM);
+    EXPECT_EQ(format.Format()->nSamplesPerSec, 22050u);
+    EXPECT_TRUE(media::AcmCanEncode(format.Format(), format.Size()));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(SoundCompressedFormatTest, AnUnknownLoadedTagFallsBackToMicrosoftAdpcm) {
     Load(0x1234);
-    audio::SuggestCompressedFormat(settings);
-    EXPECT_EQ(audio::HaveCompressedFormat, 1);
-    EXPECT_EQ(audio::CompressedFormat->wFormatTag, WAVE_FORMAT_ADPCM);
+    audio::SuggestCompressedFormat(format, settings);
+    EXPECT_EQ(format.Have(), 1);
+    EXPECT_EQ(format.Format()->wFormatTag, WAVE_FORMAT_ADPCM);
     std::uint32_t largest = 0;
     ASSERT_EQ(media::AcmMetricsMaxSizeFormat(&largest), 0u);
-    EXPECT_EQ(audio::CompressedFormatSize, largest);
+    EXPECT_EQ(format.Size(), largest);
 }
 
 struct FallbackCase {
@@ -72,9 +70,9 @@ TEST_P(SoundCompressedFallbackTest, TriesTheLoadedTagThenAdpcmThenImaAdpcmThenPc
         return media::ACMERR_NOTPOSSIBLE;
     };
     Load(0x55);
-    audio::SuggestCompressedFormat(settings, calls);
+    audio::SuggestCompressedFormat(format, settings, calls);
     EXPECT_EQ(tried, c.tried);
-    EXPECT_EQ(audio::HaveCompressedFormat, c.have);
+    EXPECT_EQ(format.Have(), c.have);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SoundCompressedFallbackTest,
@@ -96,12 +94,13 @@ TEST_F(SoundCompressedFormatTest, FailuresToGetTheRecordAreShownAndLeaveNoFormat
     noSize.maxFormatSize = [](std::uint32_t*) { return 11u; };
     audio::CompressionCalls noMemory = audio::SystemCompressionCalls();
     noMemory.maxFormatSize = [](std::uint32_t* size) { return *size = 50, 0u; };
-    noMemory.allocate = [](std::size_t) -> void* { return nullptr; };
+    noMemory.allocate = [](audio::CompressedSoundFormat&, std::uint32_t, std::size_t) { return false; };
     for (const Case& c : {Case{noSize, "Metrics failed mmresult=11!"}, Case{noMemory, "GlobalAllocPtr(50) failed!"}}) {
         testsupport::MessageBoxRecorder recorder;
-        audio::SuggestCompressedFormat(settings, c.calls);
-        EXPECT_EQ(audio::CompressedFormat, nullptr);
-        EXPECT_EQ(audio::HaveCompressedFormat, 0);
+        audio::CompressedSoundFormat fresh;
+        audio::SuggestCompressedFormat(fresh, settings, c.calls);
+        EXPECT_EQ(fresh.Format(), nullptr);
+        EXPECT_EQ(fresh.Have(), 0);
         auto shown = recorder.Boxes();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, c.text);
@@ -112,13 +111,29 @@ TEST_F(SoundCompressedFormatTest, FailuresToGetTheRecordAreShownAndLeaveNoFormat
 }
 
 TEST_F(SoundCompressedFormatTest, TheRecordIsAllocatedOnce) {
-    audio::AllocCompressedFormat();
-    WAVEFORMATEX* first = audio::CompressedFormat;
+    audio::AllocCompressedFormat(format);
+    WAVEFORMATEX* first = format.Format();
     ASSERT_NE(first, nullptr);
     first->wFormatTag = 0x11;
-    audio::AllocCompressedFormat();
-    EXPECT_EQ(audio::CompressedFormat, first);
-    EXPECT_EQ(audio::CompressedFormat->wFormatTag, 0x11);
+    audio::AllocCompressedFormat(format);
+    EXPECT_EQ(format.Format(), first);
+    EXPECT_EQ(format.Format()->wFormatTag, 0x11);
+}
+
+// A commit takes the page's bytes only into a record at least that large; a copy is a copy.
+TEST_F(SoundCompressedFormatTest, AssignKeepsWithinTheRecordAndCopiesAreIndependent) {
+    const WAVEFORMATEX ima{WAVE_FORMAT_IMA_ADPCM, 1, 22050, 11100, 512, 4, 0};
+    EXPECT_FALSE(format.Assign(&ima, sizeof ima, 1)) << "nothing allocated yet";
+    audio::AllocCompressedFormat(format);
+    const std::uint32_t size = format.Size();
+    EXPECT_FALSE(format.Assign(&ima, size + 1, 1)) << "larger than the record";
+    ASSERT_TRUE(format.Assign(&ima, sizeof ima, 0));
+    EXPECT_EQ(format.Size(), sizeof ima);
+    EXPECT_EQ(format.Have(), 0);
+    const audio::CompressedSoundFormat copy = format;
+    format.Format()->wFormatTag = WAVE_FORMAT_PCM;
+    EXPECT_EQ(copy.Format()->wFormatTag, WAVE_FORMAT_IMA_ADPCM);
+    EXPECT_NE(copy.Format(), format.Format());
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ TEST_P(SoundCaptureFormatTest, BuiltFromTheSettings) {
     s.Audio_bits_per_sample = c.bits;
     s.Audio_num_channels = c.channels;
     s.Audio_samples_per_seconds = c.rate;
-    audio::CaptureFormat = WAVEFORMATEX{2, 9, 9, 9, 9, 9, 32};
-    audio::BuildCaptureFormat(s);
-    const WAVEFORMATEX& f = audio::CaptureFormat;
+    const WAVEFORMATEX f = audio::CaptureFormatOf(s);
     EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(f.nChannels, c.channels);
     EXPECT_EQ(f.nSamplesPerSec, static_cast<std::uint32_t>(c.rate));

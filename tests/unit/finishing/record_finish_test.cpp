@@ -49,6 +49,7 @@ public:
     bool ShowSelectedArea() override { return showSelectedArea; }
     std::atomic<std::int32_t>& Converting() override { return converting; }
     std::atomic<std::int32_t>& CancelConvert() override { return cancelConvert; }
+    audio::CompressedSoundFormat JoinFormat() override { return {}; }
     std::function<void()> EndApplication() override {
         return [this] { ++ended; };
     }

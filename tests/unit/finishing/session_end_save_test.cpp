@@ -79,7 +79,7 @@ TEST(SessionEndSaveTest, EachRecordingIsSavedAsAnAviOrKeptForTheOffer) {
             }
         } removeShm{c.otherFileSystem ? shm : std::string()};
         LogMark log;
-        const std::vector<std::string> saved = SaveAtSessionEnd(rec, folder, nullptr, c.joinLimit);
+        const std::vector<std::string> saved = SaveAtSessionEnd(rec, folder, {}, nullptr, c.joinLimit);
         EXPECT_NE(log.Since().find(c.logged), std::string::npos) << log.Since();
         ASSERT_EQ(saved.size(), c.saved.size());
         EXPECT_EQ(FilesIn(folder).size(), c.saved.size()) << "nothing half made";
@@ -104,7 +104,7 @@ TEST(SessionEndSaveTest, TwoRecordingsInOneSecondKeepTheirOwnFiles) {
         recording::FinishedRecording rec;
         rec.tempAviPath = temp.File(name);
         WriteVideo(rec.tempAviPath);
-        for (std::string& path : SaveAtSessionEnd(rec, out.Path())) saved.push_back(path);
+        for (std::string& path : SaveAtSessionEnd(rec, out.Path(), {})) saved.push_back(path);
     }
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_NE(saved[0], saved[1]);
