@@ -231,12 +231,19 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         SleepUntilUs(recording + static_cast<std::int64_t>((seconds + pauseSeconds) * 1e6));
         Key("F10");
         const std::int64_t stopped = MonotonicUs();
-        // The join and the converter write under temporary names and rename the finished file.
+        // The join, the converter and the copy write under temporary names and rename the
+        // finished file; before that the recorder may try the place with an empty file of the
+        // final name, which it removes at once.
         const std::string extension = finishing::FormatExtension(videoType);
         WaitFor(
             [&] {
-                for (const auto& entry : fs::directory_iterator(saved))
-                    if (entry.path().extension() == extension) run.output = entry.path().string();
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(saved, error)) {
+                    std::error_code sizeError;
+                    const std::uintmax_t size = entry.file_size(sizeError);
+                    if (entry.path().extension() == extension && !sizeError && size > 0)
+                        run.output = entry.path().string();
+                }
                 return !run.output.empty();
             },
             120 + seconds);
