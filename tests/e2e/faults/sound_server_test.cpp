@@ -62,6 +62,10 @@ public:
         testsupport::Run("sox", {"-n", "-r", "22050", "-c", "1", file, "synth", "60", "sine", "1000"});
         player_.start("paplay", {"-d", "rz_null", QString::fromStdString(file)});
         player_.waitForStarted();
+        // Playing once the server lists its stream: paplay may take a second to get there under load.
+        testsupport::WaitUntil(
+            [] { return std::system("pactl list short sink-inputs 2>/dev/null | grep -q .") == 0; },
+            std::chrono::seconds(10));
     }
     ~Tone() {
         player_.kill();
@@ -146,10 +150,12 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
     ASSERT_TRUE(WaitForLog("The sound server was lost")) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(SoundServer::Restart()) << "the sound server did not come back";
-    ASSERT_TRUE(WaitForLog("The sound server is back")) << Log();
+    // The tone plays before the recorder finds the server, so the sound's gap ends where the
+    // recorder says, not where a slow player began.
     Tone after;
     after.Play(out.Path());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(WaitForLog("The sound server is back")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     Key("F10");
 
     const std::string text = BoxText("succeeded");
@@ -170,8 +176,23 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
     EXPECT_GE(video, 8.0);
     EXPECT_NEAR(sound, video, 0.5);
 
-    // The tone before the loss, silence in the gap, and the tone again after it.
+    // Where the sound stops and where the tone comes back. A monitor gives a new stream nothing
+    // of what its sink had rendered ahead, so the tone may come back up to a second after the
+    // recorder found the server again; that time is counted as missing too.
     const std::vector<float> samples = DecodeSound(saved);
+    const double step = 0.05;
+    double silentFrom = -1, toneAgain = -1;
+    for (double t = 1.0; t + step <= video && toneAgain < 0; t += step) {
+        const bool tone = Measure(samples, t, t + step).level > 0.1;
+        if (!tone && silentFrom < 0) silentFrom = t;
+        if (tone && silentFrom >= 0) toneAgain = t + step;
+    }
+    ASSERT_GE(silentFrom, 0) << "no gap in the sound";
+    ASSERT_GE(toneAgain, 0) << "the tone did not come back";
+    ASSERT_GE(video - 0.3 - toneAgain, 1.0) << "less than a second of sound after the gap";
+    EXPECT_NEAR(toneAgain - step - silentFrom, missingSeconds, 0.5);
+
+    // The tone before the loss, silence in the gap, and the tone again after it.
     const double lossAt = 4.0;  // about: the server was killed 4 s after the start
     struct Check {
         const char* what;
@@ -180,7 +201,7 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
     } checks[] = {
         {"before the loss", 1.0, lossAt - 1.0, true},
         {"in the gap", lossAt + 1.0, lossAt + missingSeconds - 1.0, false},
-        {"after the gap", video - 2.0, video - 0.5, true},
+        {"after the gap", toneAgain, video - 0.3, true},
     };
     for (const Check& c : checks) {
         const Stretch s = Measure(samples, c.from, c.to);
@@ -192,17 +213,6 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
             EXPECT_LT(s.level, 0.01) << c.what;
         }
     }
-    // The silence in the file is as long as the message says (the tone comes back with the sound).
-    const double step = 0.05;
-    double silentFrom = -1, toneAgain = -1;
-    for (double t = 1.0; t + step <= video && toneAgain < 0; t += step) {
-        const bool tone = Measure(samples, t, t + step).level > 0.1;
-        if (!tone && silentFrom < 0) silentFrom = t;
-        if (tone && silentFrom >= 0) toneAgain = t;
-    }
-    ASSERT_GE(silentFrom, 0) << "no gap in the sound";
-    ASSERT_GE(toneAgain, 0) << "the tone did not come back";
-    EXPECT_NEAR(toneAgain - silentFrom, missingSeconds, 0.5);
 }
 
 }  // namespace
