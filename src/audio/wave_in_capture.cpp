@@ -55,6 +55,7 @@ void CWaveInCapture::SetJobFlags(const std::atomic<std::int32_t>& running) { m_R
 
 CWaveInCapture::~CWaveInCapture() {
     EndReconnecting();
+    CloseLeftDevices();
     KeepDeviceReady(false);
     ReleaseSoundFile();
 }
@@ -69,7 +70,6 @@ void CWaveInCapture::OpenSoundFile() {
         m_LostSources.clear();
         m_ProgramMissing.clear();
     }
-    m_QueuedBuffers = 0;
     m_SamplesPerBuffer = kSamplesPerBuffer;
     m_Stopping = 0;
     m_FramesSeen = 0;
@@ -94,14 +94,23 @@ void CWaveInCapture::OpenSoundFile() {
 }
 
 int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
-    auto* header = new (std::nothrow) WAVEHDR{};
-    if (!header) {
+    auto buffer = std::unique_ptr<SoundBuffer>(new (std::nothrow) SoundBuffer);
+    if (!buffer) {
         WriteLogLine("Error in AddInputBufferToQueue(): no memory for a sound buffer");
         return m_QueuedBuffers;
     }
-    CBuffer buffer(CaptureFormat().nBlockAlign * m_SamplesPerBuffer);
-    header->lpData = static_cast<char*>(buffer.ptr);
-    header->dwBufferLength = buffer.ByteLen;
+    CBuffer data(CaptureFormat().nBlockAlign * m_SamplesPerBuffer);
+    buffer->data.reset(static_cast<char*>(data.ptr));
+    buffer->device = device;
+    WAVEHDR* header = &buffer->header;
+    header->lpData = buffer->data.get();
+    header->dwBufferLength = data.ByteLen;
+    {
+        // Listed before the device has it: it may come back at once, on the window's thread.
+        std::lock_guard lock(m_BuffersMutex);
+        m_Buffers.push_back(std::move(buffer));
+        ++m_QueuedBuffers;
+    }
 
     MMRESULT result = m_WaveInApi.waveInPrepareHeader(device, header, sizeof(WAVEHDR));
     const char* context = "in AddInputBufferToQueue()";
@@ -116,11 +125,10 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
         } else {
             WriteLogLine(std::string(context) + ": wave-in error " + std::to_string(result));
         }
-        delete[] header->lpData;
-        delete header;
+        RetireBuffer(header);
         return m_QueuedBuffers;
     }
-    return m_QueuedBuffers++;
+    return m_QueuedBuffers - 1;
 }
 
 int CWaveInCapture::Start() {
@@ -154,14 +162,17 @@ int CWaveInCapture::Start() {
 LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
     auto device = static_cast<HWAVEIN>(wParam);
     auto* header = reinterpret_cast<WAVEHDR*>(lParam);
+    if (!TakeInHand(device, header)) return 0;
     MMRESULT result = m_WaveInApi.waveInUnprepareHeader(device, header, sizeof(WAVEHDR));
     if (result != MMSYSERR_NOERROR) {
         // A buffer that a completed stop handed back belongs to us alone once the device is
-        // closed; any other buffer that cannot be unprepared may still be the device's.
+        // closed; any other buffer that cannot be unprepared may still be the device's, and is
+        // freed once the device is closed.
         if (device != 0 && device == m_ClosedDevice.load()) {
             RetireBuffer(header);
             return 0;
         }
+        PutDown(header);
         ReportWaveInError(result, "in OnWIM_DATA()");
         return 0;
     }
@@ -189,9 +200,14 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
         WriteUncut(*header);
         if (!m_Stopping) {
             result = m_WaveInApi.waveInPrepareHeader(device, header, sizeof(WAVEHDR));
-            if (result == MMSYSERR_NOERROR)
+            if (result == MMSYSERR_NOERROR) {
+                // Put down first: the device may hand it back before waveInAddBuffer returns.
+                PutDown(header);
                 result = m_WaveInApi.waveInAddBuffer(device, header, sizeof(WAVEHDR));
-            if (result == MMSYSERR_NOERROR) return 0;
+                if (result == MMSYSERR_NOERROR) return 0;
+                // Not queued: nothing but this thread has it, and only the window retires it.
+                if (!TakeInHand(device, header)) return 0;
+            }
             m_WaveInApi.waveInUnprepareHeader(device, header, sizeof(WAVEHDR));
             if (result == MMSYSERR_NODRIVER) {
                 RetireBuffer(header);
@@ -259,7 +275,7 @@ void CWaveInCapture::Reconnect() {
         if (m_ReconnectWake.wait_for(lock, std::chrono::milliseconds(kReconnectEveryMs),
                                      [this] { return m_EndReconnect || m_Stopping.load(); }))
             break;
-        if (m_QueuedBuffers != 0) continue;  // the lost device has not handed back everything yet
+        if (BuffersWith(m_WaveIn) != 0) continue;  // the lost device has not handed back everything yet
         lock.unlock();
         HWAVEIN fresh = 0;
         const WAVEFORMATEX format = CaptureFormat();
@@ -282,7 +298,10 @@ void CWaveInCapture::Reconnect() {
 void CWaveInCapture::Resume(HWAVEIN fresh) {
     const HWAVEIN old = m_WaveIn;
     m_WaveInApi.waveInReset(old);
-    if (m_WaveInApi.waveInClose(old) == MMSYSERR_NOERROR) m_ClosedDevice = old;
+    if (m_WaveInApi.waveInClose(old) == MMSYSERR_NOERROR) {
+        m_ClosedDevice = old;
+        FreeBuffersOf(old);
+    }
     const std::int64_t at = ExtrapolatedMs();
     m_ClockBaseMs = m_LastClockMs = at;
     m_LastClockAt = m_SteadyMs();
@@ -427,13 +446,77 @@ std::string CWaveInCapture::LostSources() const {
 }
 
 void CWaveInCapture::RetireBuffer(WAVEHDR* header) {
-    delete[] header->lpData;
-    delete header;
+    std::unique_ptr<SoundBuffer> retired;  // freed outside the lock
     {
-        std::lock_guard lock(m_RetiredMutex);
-        --m_QueuedBuffers;
+        std::lock_guard lock(m_BuffersMutex);
+        auto it = std::find_if(m_Buffers.begin(), m_Buffers.end(),
+                               [header](const auto& b) { return &b->header == header; });
+        if (it == m_Buffers.end()) return;
+        retired = std::move(*it);
+        m_Buffers.erase(it);
+        m_QueuedBuffers = static_cast<std::int32_t>(m_Buffers.size());
     }
     m_Retired.notify_all();
+}
+
+bool CWaveInCapture::TakeInHand(HWAVEIN device, WAVEHDR* header) {
+    std::lock_guard lock(m_BuffersMutex);
+    for (const auto& b : m_Buffers) {
+        if (&b->header != header || b->device != device) continue;
+        b->inHand = true;
+        return true;
+    }
+    return false;
+}
+
+void CWaveInCapture::PutDown(WAVEHDR* header) {
+    std::lock_guard lock(m_BuffersMutex);
+    for (const auto& b : m_Buffers)
+        if (&b->header == header) b->inHand = false;
+}
+
+void CWaveInCapture::FreeBuffersOf(HWAVEIN device) {
+    std::vector<std::unique_ptr<SoundBuffer>> freed;  // freed outside the lock
+    {
+        std::lock_guard lock(m_BuffersMutex);
+        for (auto& b : m_Buffers)
+            if (b->device == device && !b->inHand) freed.push_back(std::move(b));
+        std::erase(m_Buffers, nullptr);
+        m_QueuedBuffers = static_cast<std::int32_t>(m_Buffers.size());
+    }
+    if (!freed.empty()) m_Retired.notify_all();
+}
+
+void CWaveInCapture::CloseLeftDevices() {
+    std::vector<HWAVEIN> devices;
+    if (m_WaveIn != 0 && m_WaveIn != m_ClosedDevice.load()) devices.push_back(m_WaveIn);
+    {
+        std::lock_guard lock(m_BuffersMutex);
+        for (const auto& b : m_Buffers) {
+            b->inHand = false;  // the window handles no message of a capture being destroyed
+            if (std::find(devices.begin(), devices.end(), b->device) == devices.end())
+                devices.push_back(b->device);
+        }
+    }
+    for (const HWAVEIN device : devices) {
+        // A stop that failed left the device open, maybe with our buffers: they stay valid while
+        // it may write into them. Messages its reset posts find them gone and are ignored.
+        m_WaveInApi.waveInReset(device);
+        const MMRESULT result = m_WaveInApi.waveInClose(device);
+        if (result == MMSYSERR_NOERROR || result == MMSYSERR_INVALHANDLE) {
+            FreeBuffersOf(device);
+            continue;
+        }
+        std::lock_guard lock(m_BuffersMutex);
+        for (auto& b : m_Buffers) {
+            if (b->device != device) continue;
+            static_cast<void>(b.release());
+            WriteLogLine("A sound buffer is left with a device that could not be closed: wave-in error " +
+                         std::to_string(result));
+        }
+        std::erase(m_Buffers, nullptr);
+        m_QueuedBuffers = static_cast<std::int32_t>(m_Buffers.size());
+    }
 }
 
 void CWaveInCapture::WriteSoundBuffer(const CBuffer& view) {
@@ -473,29 +556,39 @@ void CWaveInCapture::StopCapture(bool waitForBuffers) {
         return;
     }
     // The user-interface thread retires the buffers handed back by the reset meanwhile.
-    if (waitForBuffers && !WaitUntilRetired()) {
+    if (waitForBuffers && !WaitUntilRetired(device)) {
         // A buffer the window was handling while Running was still set may have gone back into
         // the device queue just after the reset: hand it back too.
         m_WaveInApi.waveInReset(device);
-        WaitUntilRetired();
+        WaitUntilRetired(device);
     }
     result = m_WaveInApi.waveInStop(device);
     if (result != MMSYSERR_NOERROR)
         ReportWaveInError(result, "Error in StopAudioRecording() (WaveinStop)");
     TakeSourceNews(device);
     result = m_WaveInApi.waveInClose(device);
-    if (result != MMSYSERR_NOERROR)
+    const bool stillInQueue = BuffersWith(device) != 0;
+    if (result != MMSYSERR_NOERROR) {
         ReportWaveInError(result, "Error in StopAudioRecording() (WaveinClose)");
-    else
+    } else {
         m_ClosedDevice = device;
-    if (waitForBuffers && m_QueuedBuffers != 0)
+        FreeBuffersOf(device);
+    }
+    if (waitForBuffers && stillInQueue)
         MessageBox(m_Owner, "Audio buffers still in queue!", "note", MB_OK);
 }
 
-bool CWaveInCapture::WaitUntilRetired() {
-    std::unique_lock lock(m_RetiredMutex);
-    return m_Retired.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
-                              [this] { return m_QueuedBuffers.load() == 0; });
+std::int32_t CWaveInCapture::BuffersWith(HWAVEIN device) {
+    std::lock_guard lock(m_BuffersMutex);
+    return static_cast<std::int32_t>(
+        std::count_if(m_Buffers.begin(), m_Buffers.end(), [device](const auto& b) { return b->device == device; }));
+}
+
+bool CWaveInCapture::WaitUntilRetired(HWAVEIN device) {
+    std::unique_lock lock(m_BuffersMutex);
+    return m_Retired.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [this, device] {
+        return std::none_of(m_Buffers.begin(), m_Buffers.end(), [device](const auto& b) { return b->device == device; });
+    });
 }
 
 void CWaveInCapture::ReportWaveInError(MMRESULT code, const char* context) {

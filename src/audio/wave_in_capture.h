@@ -24,6 +24,12 @@
 //   through its lock;
 // - the sound file is released by exactly one thread: whoever takes it out of SoundFile first;
 //   the recording thread waits for a write in progress on the other thread before completing it.
+// - the capture owns every buffer it hands to a device, listed in `m_Buffers` under
+//   `m_BuffersMutex`: the recording thread and the reconnecting thread add them (and free those
+//   of a device they have closed), the user-interface thread takes one in hand while it handles
+//   its MM_WIM_DATA and retires it. A buffer is freed by exactly one of: its retirement, the
+//   close of its device (when not in hand: a closed device holds none and writes no more), or
+//   the destructor. A message for a buffer no longer listed is a late one and is ignored.
 //
 // Wiring. The main window owns one object for its life, made once its message window exists and
 // declared before the recording control (which stops a running recording when destroyed):
@@ -49,6 +55,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,8 +128,10 @@ public:
 private:
     // Reset, wait for the buffers to be retired (when they can be), stop, close.
     void StopCapture(bool waitForBuffers);
-    // Up to kStopWaitMs for QueuedBuffers to reach 0; false when it did not.
-    bool WaitUntilRetired();
+    // Up to kStopWaitMs for every buffer of `device` to be retired; false when one was not.
+    bool WaitUntilRetired(platform::HWAVEIN device);
+    // The listed buffers handed to `device`.
+    std::int32_t BuffersWith(platform::HWAVEIN device);
     // Queues one more buffer on `device`; failures are shown when `report`, else logged.
     int AddInputBufferToQueue(platform::HWAVEIN device, bool report = true);
     // The device's buffers come back without a way into it: the server is gone (UI thread).
@@ -148,7 +157,23 @@ private:
     void ReportWaveInError(platform::MMRESULT code, const char* context);
     // Logs what the device has to tell about its sources and notes the ones it lost.
     void TakeSourceNews(platform::HWAVEIN device);
+    // A capture buffer and the device it was handed to; `inHand` while the window handles it.
+    struct SoundBuffer {
+        platform::WAVEHDR header{};
+        std::unique_ptr<char[]> data;
+        platform::HWAVEIN device = 0;
+        bool inHand = false;
+    };
+    // Removes the buffer from the list and frees it (m_BuffersMutex not held).
     void RetireBuffer(platform::WAVEHDR* header);
+    // Takes the listed buffer of `device` in hand; false for a late message about a freed one.
+    bool TakeInHand(platform::HWAVEIN device, platform::WAVEHDR* header);
+    void PutDown(platform::WAVEHDR* header);
+    // Frees the buffers of `device`, once closed, that the window does not hold.
+    void FreeBuffersOf(platform::HWAVEIN device);
+    // The destructor's last chance to close the devices a failed stop left open, and to free
+    // the buffers they held.
+    void CloseLeftDevices();
     void ReleaseSoundFile();
 
     const platform::WindowHandle m_Owner;
@@ -167,7 +192,7 @@ private:
     std::atomic<std::int32_t> m_SoundFileFailed{0};
     std::atomic<std::int32_t> m_Stopping{0};        // set once the stop sequence has begun
     std::atomic<platform::HWAVEIN> m_ClosedDevice{0};  // closed by a completed stop sequence
-    std::atomic<std::int32_t> m_QueuedBuffers{0};
+    std::atomic<std::int32_t> m_QueuedBuffers{0};  // written under m_BuffersMutex
     std::uint32_t m_SamplesPerBuffer = kSamplesPerBuffer;
     std::string m_TempWavPath;
     platform::SoundSources m_Sources;  // the settings' choice when the sound file was opened
@@ -182,7 +207,9 @@ private:
     mutable std::mutex m_CutsMutex;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_Cuts;
 
-    std::mutex m_RetiredMutex;
+    // Every buffer handed to a device and not yet freed; m_QueuedBuffers is their number.
+    std::mutex m_BuffersMutex;
+    std::vector<std::unique_ptr<SoundBuffer>> m_Buffers;
     std::condition_variable m_Retired;
 
     // The device's replacement after a loss, and the time of the recording meanwhile.

@@ -53,11 +53,16 @@ protected:
         settings.Audio_bits_per_sample = 8;
         settings.Audio_num_channels = 1;
         settings.Audio_samples_per_seconds = 11025;
-        window.On(MM_WIM_DATA, [this](WPARAM w, LPARAM l) { return capture->OnWIM_DATA(w, l); });
+        // Messages may arrive after the capture is gone, as in the main window.
+        window.On(MM_WIM_DATA, [this](WPARAM w, LPARAM l) { return capture ? capture->OnWIM_DATA(w, l) : 0; });
         logStart = testsupport::ReadFile(LogPath()).size();
     }
     ~SoundQueueTest() override {
         running = 0;
+        // A device that can never be closed keeps the capture's buffers for good; the fake one
+        // works again by the end, so that the capture can close it and free them.
+        for (const char* call : {"open", "prepare", "unprepare", "add", "start", "stop", "reset", "close"})
+            device.Heal(call);
         capture.reset();
     }
 
@@ -324,17 +329,50 @@ TEST_F(SoundQueueTest, AFolderRefusingEverySoundFileNameIsReportedOnceAndKeepsTh
     EXPECT_EQ(capture->TempWavPath(), "") << "no file of someone else's is handed to finishing";
 }
 
-TEST_F(SoundQueueTest, BuffersTheWindowCannotRetireInTimeAreReportedAndRetiredLater) {
+TEST_F(SoundQueueTest, BuffersTheWindowCannotRetireInTimeAreReportedAndFreedWithTheDevice) {
     Begin();
     running = 0;
     capture->StopAudioRecording();  // on the window's own thread: nothing is retired meanwhile
-    EXPECT_EQ(capture->QueuedBuffers(), 3);
-    Settle();
-    capture->DestroySoundFile();
-
     std::vector<Box> expected{{"Audio buffers still in queue!", "note", MB_OK}};
     EXPECT_EQ(BoxesShown(), expected);
+    EXPECT_FALSE(device.Open());
+    EXPECT_EQ(capture->QueuedBuffers(), 0) << "freed with the closed device";
+    const int unprepares = device.Calls("unprepare");
+    Settle();
+    capture->DestroySoundFile();
+    EXPECT_EQ(device.Calls("unprepare"), unprepares) << "the late messages do not touch the freed buffers";
     EXPECT_EQ(capture->QueuedBuffers(), 0);
+}
+
+// Buffers a failing device does not let the window retire belong to the capture: they are freed
+// once the device is closed, by the stop or else by the capture's end, and the device's late
+// messages about them are ignored (the address sanitizer build checks that nothing leaks and
+// that nothing is freed twice).
+TEST_F(SoundQueueTest, BuffersAFailingDeviceKeepsAreFreedOnceItIsClosed) {
+    struct Case {
+        const char* name;
+        const char* call;            // fails from the start of capture
+        int listedAfterStop;         // the capture's buffers after the stop
+        std::size_t keptByDevice;    // buffers the device still holds after the stop
+    } cases[] = {
+        {"handed back but not unprepared", "unprepare", 0, 0},
+        {"never handed back by the reset", "reset", 3, 3},
+        {"left in a device that cannot be closed", "close", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        device.Fail(c.call, MMSYSERR_ERROR);
+        Fill('a');
+        End();
+        EXPECT_EQ(capture->QueuedBuffers(), c.listedAfterStop);
+        EXPECT_EQ(device.Queued(), c.keptByDevice);
+
+        device.Heal(c.call);
+        capture.reset();
+        EXPECT_FALSE(device.Open()) << "closed at the latest with the capture";
+        Settle();
+    }
 }
 
 TEST_F(SoundQueueTest, ANewRecordingReplacesTheSoundFileAndStartsCountingAgain) {

@@ -7,6 +7,7 @@ namespace audiotest {
 using namespace platform;
 
 MMRESULT FakeWaveIn::Check(const std::string& call, HWAVEIN device) const {
+    ++calls_[call];
     auto it = failures_.find(call);
     if (it != failures_.end()) return it->second;
     if (!open_.count(device)) return MMSYSERR_INVALHANDLE;
@@ -28,6 +29,12 @@ bool FakeWaveIn::FillOne(char value) {
     header->dwBytesRecorded = header->dwBufferLength;
     HandBack(header);
     return true;
+}
+
+int FakeWaveIn::Calls(const std::string& call) const {
+    std::lock_guard lock(mutex_);
+    auto it = calls_.find(call);
+    return it == calls_.end() ? 0 : it->second;
 }
 
 std::size_t FakeWaveIn::Queued() const {

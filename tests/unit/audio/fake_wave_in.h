@@ -18,6 +18,8 @@ public:
     // Calls by name ("open", "prepare", "unprepare", "add", "start", "stop", "reset", "close").
     void Fail(const std::string& call, platform::MMRESULT error) { failures_[call] = error; }
     void Heal(const std::string& call) { failures_.erase(call); }
+    // How often a call by name was made (see Fail), whatever it returned.
+    int Calls(const std::string& call) const;
 
     // Fills the head buffer with `value` bytes and hands it back; false when none is queued.
     bool FillOne(char value);
@@ -65,6 +67,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::map<std::string, platform::MMRESULT> failures_;
+    mutable std::map<std::string, int> calls_;
     std::deque<platform::WAVEHDR*> queue_;
     platform::WindowHandle callback_ = 0;
     std::set<platform::HWAVEIN> open_, lost_;
