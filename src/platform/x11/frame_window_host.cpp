@@ -1,20 +1,15 @@
 #include "platform/x11/frame_window_host.h"
 
+#include "platform/core/call_receiver.h"
 #include "platform/ui/screen_pixels.h"
 
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThread>
 #include <QWidget>
-#include <atomic>
 
 namespace platform {
 
 namespace {
-
-// Counts the calls handed to the user-interface thread (see QtFrameWindowHost::Run).
-std::atomic<std::uint64_t> handedOver{0};
 
 // One rectangle of the region: a small top-most window filled in the frame's colour. A shaped
 // full-screen window would do on X11, but XWayland paints such a window whole, opaque, over
@@ -54,7 +49,7 @@ private:
 
 class QtFrameWindowHost final : public FrameWindowHost {
 public:
-    QtFrameWindowHost(int width, int height) : anchor_(new QObject), screen_(0, 0, width, height) {}
+    QtFrameWindowHost(int width, int height) : anchor_(new CallReceiver), screen_(0, 0, width, height) {}
     ~QtFrameWindowHost() override {
         for (FramePiece* piece : pieces_) delete piece;
         delete anchor_;
@@ -119,27 +114,14 @@ private:
         for (std::size_t i = 0; i < pieces_.size(); ++i) pieces_[i]->setVisible(visible_ && i < used_);
     }
 
+    // The anchor lives on the user-interface thread: a call still queued when the host is
+    // destroyed is dropped.
     template <class F>
     void Run(F&& action) {
-        if (QThread::currentThread() == anchor_->thread()) {
-            action();
-            return;
-        }
-        // The anchor is the context: a call still queued when the host is destroyed is dropped.
-        // Qt's queue hands the call over under a lock the race detectors cannot see (Debian's Qt
-        // is not built with them): the release here and the acquire where it runs say the same
-        // to them, so the values captured on this thread are seen as written before they are read.
-        handedOver.fetch_add(1, std::memory_order_release);
-        QMetaObject::invokeMethod(
-            anchor_,
-            [action = std::forward<F>(action)]() mutable {
-                (void)handedOver.load(std::memory_order_acquire);
-                action();
-            },
-            Qt::QueuedConnection);
+        anchor_->Post(std::forward<F>(action));
     }
 
-    QObject* const anchor_;
+    CallReceiver* const anchor_;
     const QRect screen_;
     std::vector<FramePiece*> pieces_;
     std::size_t used_ = 0;

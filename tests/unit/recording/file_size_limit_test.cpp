@@ -1,22 +1,19 @@
 // A file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored) set one byte below a complete file's size:
 // every write of the recording succeeds and only the close runs into the limit. The AVI writer
-// and the WAVE file must both say so at the close. Each limited run is made in a child process,
-// so the limit never reaches the test's own files.
+// and the WAVE file must both say so at the close. The limit is lifted again after each run, and
+// the test's process is its own (tests/support/test_main.cpp), so it reaches no other test's files.
 #include "audio/sound_file.h"
 #include "fakes.h"
 #include "recording/record_thread.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace recording;
 
@@ -124,28 +121,23 @@ int WriteWave(const std::string& path) {
     return file.Close() ? 3 : 0;
 }
 
-// Runs `body` in a child process limited to `limit` bytes a file; its exit code, or -1 when it
-// did not end within 30 s (it is then killed) or ended by a signal.
+// Runs `body` with files limited to `limit` bytes and returns its result, or -1 when the limit
+// could not be set. Only the soft limit is lowered, so that it can be lifted again. In this
+// process rather than a forked child: a child forked from a process with threads may not start
+// threads of its own under the thread sanitizer.
 int RunLimited(std::uint64_t limit, const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-        if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(9);
-        _exit(body());
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) return -1;
+    const rlimit limited{std::min(static_cast<rlim_t>(limit), old.rlim_max), old.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        std::signal(SIGXFSZ, oldHandler);
+        return -1;
     }
-    if (child < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int result = body();
+    const bool lifted = setrlimit(RLIMIT_FSIZE, &old) == 0;
+    std::signal(SIGXFSZ, oldHandler);
+    return lifted ? result : -1;
 }
 
 }  // namespace
