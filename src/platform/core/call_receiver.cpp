@@ -1,10 +1,10 @@
 #include "platform/core/call_receiver.h"
 
+#include "platform/core/hand_over.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
-#include <atomic>
-#include <cstdint>
 #include <utility>
 
 namespace platform {
@@ -13,18 +13,17 @@ namespace {
 
 const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-std::atomic<std::uint64_t> handedOver{0};
-
 class CallEvent : public QEvent {
 public:
     explicit CallEvent(std::function<void()> call) : QEvent(kCallEvent), call_(std::move(call)) {}
-    ~CallEvent() override { (void)handedOver.load(std::memory_order_acquire); }
+    // Dropped unrun, the call's captures are destroyed here.
+    ~CallEvent() override { Received(); }
     CallEvent* Publish() {
-        handedOver.fetch_add(1, std::memory_order_release);
+        Published();
         return this;
     }
     void Run() {
-        (void)handedOver.load(std::memory_order_acquire);
+        Received();
         if (call_) call_();
     }
 

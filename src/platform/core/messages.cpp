@@ -1,5 +1,7 @@
 #include "platform/core/messages.h"
 
+#include "platform/core/hand_over.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -16,10 +18,6 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 // A queued message. A sent message carries a promise that is always kept: with the handler's
 // result, or with 0 when the event is dropped because its window went away.
-// Qt's event queue hands the event over under a lock the race detectors cannot see (Debian's Qt
-// is not built with them); the release in Publish and the acquire in Received say the same to
-// them, so what the sender wrote before posting is seen as written before it is read.
-std::atomic<std::uint64_t> handedOver{0};
 
 class MessageEvent : public QEvent {
 public:
@@ -27,14 +25,13 @@ public:
                  std::shared_ptr<std::promise<LRESULT>> reply = nullptr)
         : QEvent(kMessageEvent), message(m), wParam(w), lParam(l), reply_(std::move(reply)) {}
     ~MessageEvent() override {
-        Received();
+        platform::Received();
         Answer(0);
     }
     MessageEvent* Publish() {
-        handedOver.fetch_add(1, std::memory_order_release);
+        Published();
         return this;
     }
-    static void Received() { (void)handedOver.load(std::memory_order_acquire); }
     void Answer(LRESULT result) {
         if (reply_) {
             reply_->set_value(result);
@@ -62,7 +59,7 @@ class MessageWindow::Receiver : public QObject {
 public:
     explicit Receiver(MessageWindow* owner) : owner_(owner) {}
     bool event(QEvent* e) override {
-        MessageEvent::Received();
+        platform::Received();
         if (e->type() != kMessageEvent) return QObject::event(e);
         auto* m = static_cast<MessageEvent*>(e);
         m->Answer(owner_->Dispatch(m->message, m->wParam, m->lParam));

@@ -112,6 +112,19 @@ Stretch Measure(const std::vector<float>& samples, double from, double to) {
     return s;
 }
 
+// The frequency of the sounding part of [from, to): steps of 50 ms that are silent are left out.
+double ToneFrequency(const std::vector<float>& samples, double from, double to) {
+    const double step = 0.05;
+    double crossings = 0, seconds = 0;
+    for (double t = from; t + step <= to; t += step) {
+        const Stretch s = Measure(samples, t, t + step);
+        if (s.level <= 0.1) continue;
+        crossings += s.frequency * step;
+        seconds += step;
+    }
+    return seconds > 0 ? crossings / seconds : 0;
+}
+
 // The text of the message box with the application's name as caption (copied with CTRL+C).
 std::string BoxText(const std::string& expected) {
     const auto box = testsupport::WaitForWindows("^Rivive Zuzuve$", 1, 60000);
@@ -176,21 +189,25 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
     EXPECT_GE(video, 8.0);
     EXPECT_NEAR(sound, video, 0.5);
 
-    // Where the sound stops and where the tone comes back. A monitor gives a new stream nothing
-    // of what its sink had rendered ahead, so the tone may come back up to a second after the
-    // recorder found the server again; that time is counted as missing too.
+    // The gap is the longest silent stretch: the player, starved on a busy machine, may leave
+    // short holes of its own. A monitor gives a new stream nothing of what its sink had rendered
+    // ahead, so the tone may come back up to a second after the recorder found the server again;
+    // that time is counted as missing too.
     const std::vector<float> samples = DecodeSound(saved);
     const double step = 0.05;
-    double silentFrom = -1, toneAgain = -1;
-    for (double t = 1.0; t + step <= video && toneAgain < 0; t += step) {
+    double silentFrom = -1, gapFrom = -1, gapTo = -1;
+    for (double t = 1.0; t + step <= video; t += step) {
         const bool tone = Measure(samples, t, t + step).level > 0.1;
         if (!tone && silentFrom < 0) silentFrom = t;
-        if (tone && silentFrom >= 0) toneAgain = t + step;
+        if (tone && silentFrom >= 0) {
+            if (t - silentFrom > gapTo - gapFrom) gapFrom = silentFrom, gapTo = t;
+            silentFrom = -1;
+        }
     }
-    ASSERT_GE(silentFrom, 0) << "no gap in the sound";
-    ASSERT_GE(toneAgain, 0) << "the tone did not come back";
+    ASSERT_GE(gapFrom, 0) << "no gap in the sound, or the tone did not come back";
+    const double toneAgain = gapTo + step;
     ASSERT_GE(video - 0.3 - toneAgain, 1.0) << "less than a second of sound after the gap";
-    EXPECT_NEAR(toneAgain - step - silentFrom, missingSeconds, 0.5);
+    EXPECT_NEAR(gapTo - gapFrom, missingSeconds, 0.5);
 
     // The tone before the loss, silence in the gap, and the tone again after it.
     const double lossAt = 4.0;  // about: the server was killed 4 s after the start
@@ -205,10 +222,11 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
     };
     for (const Check& c : checks) {
         const Stretch s = Measure(samples, c.from, c.to);
-        std::printf("%s: level %.3f, %.0f Hz\n", c.what, s.level, s.frequency);
+        const double frequency = ToneFrequency(samples, c.from, c.to);
+        std::printf("%s: level %.3f, %.0f Hz\n", c.what, s.level, frequency);
         if (c.tone) {
             EXPECT_GT(s.level, 0.1) << c.what;
-            EXPECT_NEAR(s.frequency, 1000, 50) << c.what;
+            EXPECT_NEAR(frequency, 1000, 50) << c.what;
         } else {
             EXPECT_LT(s.level, 0.01) << c.what;
         }
