@@ -23,7 +23,6 @@ public:
         return this;
     }
     void Run() {
-        Received();
         if (call_) call_();
     }
 
@@ -42,6 +41,7 @@ void CallReceiver::Post(std::function<void()> call) {
 }
 
 bool CallReceiver::event(QEvent* e) {
+    Received();  // before the event is read: it may have been built on another thread
     if (e->type() != kCallEvent) return QObject::event(e);
     static_cast<CallEvent*>(e)->Run();
     return true;
