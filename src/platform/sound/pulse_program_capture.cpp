@@ -1,5 +1,7 @@
 #include "platform/sound/pulse_program_capture.h"
 
+#include "platform/sound/record_stream.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -167,7 +169,7 @@ void PulseProgramCapture::Connect(Capture& capture) {
     spec.format = format_.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
     spec.rate = format_.nSamplesPerSec;
     spec.channels = static_cast<std::uint8_t>(format_.nChannels);
-    pa_stream* stream = pa_stream_new(server_.Context(), "Program sound", &spec, nullptr);
+    pa_stream* stream = NewRecordStream(server_.Context(), "Program sound", spec);
     if (!stream) return;
     if (pa_stream_set_monitor_stream(stream, capture.input) < 0) {
         pa_stream_unref(stream);

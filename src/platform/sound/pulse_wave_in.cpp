@@ -10,6 +10,7 @@
 #include "platform/core/messages.h"
 #include "platform/sound/pulse_program_capture.h"
 #include "platform/sound/pulse_server_connection.h"
+#include "platform/sound/record_stream.h"
 #include "platform/sound/source_mixer.h"
 #include "platform/sound/wave_in.h"
 
@@ -361,7 +362,7 @@ private:
         const char* sources[2] = {nullptr, kDefaultMonitor};
         for (int i = 0; i < 2; ++i) {
             const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
-            pa_stream* stream = pa_stream_new(context, "Ready to record", &spec, nullptr);
+            pa_stream* stream = NewRecordStream(context, "Ready to record", spec);
             if (!stream) return;
             self->streams_[i] = stream;
             pa_buffer_attr attr{};
@@ -736,7 +737,7 @@ private:
         source.silence = format.wBitsPerSample == 8 ? 0x80 : 0;
         source.bytesPerSecond = format.nAvgBytesPerSec;
         source.blockAlign = format.nBlockAlign;
-        source.stream = pa_stream_new(server.Context(), "Recording", &spec, nullptr);
+        source.stream = NewRecordStream(server.Context(), "Recording", spec);
         if (!source.stream) return MMSYSERR_NOMEM;
         pa_stream_set_state_callback(
             source.stream,
