@@ -93,11 +93,11 @@ void CWaveInCapture::OpenSoundFile() {
         MessageBox(m_Owner, GetText("MsgBox", "UnableCreateFile"), "", MB_OK);
 }
 
-int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
+void CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
     auto buffer = std::unique_ptr<SoundBuffer>(new (std::nothrow) SoundBuffer);
     if (!buffer) {
         WriteLogLine("Error in AddInputBufferToQueue(): no memory for a sound buffer");
-        return m_QueuedBuffers;
+        return;
     }
     CBuffer data(CaptureFormat().nBlockAlign * m_SamplesPerBuffer);
     buffer->data.reset(static_cast<char*>(data.ptr));
@@ -109,7 +109,6 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
         // Listed before the device has it: it may come back at once, on the window's thread.
         std::lock_guard lock(m_BuffersMutex);
         m_Buffers.push_back(std::move(buffer));
-        ++m_QueuedBuffers;
     }
 
     MMRESULT result = m_WaveInApi.waveInPrepareHeader(device, header, sizeof(WAVEHDR));
@@ -126,9 +125,7 @@ int CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
             WriteLogLine(std::string(context) + ": wave-in error " + std::to_string(result));
         }
         RetireBuffer(header);
-        return m_QueuedBuffers;
     }
-    return m_QueuedBuffers - 1;
 }
 
 int CWaveInCapture::Start() {
@@ -344,7 +341,7 @@ void CWaveInCapture::StopAudioRecording() {
     }
     StopCapture(true);
     // Once every buffer is retired the window writes no more: the file is this thread's.
-    if (fill && m_QueuedBuffers == 0) FillGapTo(fillTo, true);
+    if (fill && QueuedBuffers() == 0) FillGapTo(fillTo, true);
 }
 
 std::uint32_t CWaveInCapture::MissingMs() const {
@@ -454,7 +451,6 @@ void CWaveInCapture::RetireBuffer(WAVEHDR* header) {
         if (it == m_Buffers.end()) return;
         retired = std::move(*it);
         m_Buffers.erase(it);
-        m_QueuedBuffers = static_cast<std::int32_t>(m_Buffers.size());
     }
     m_Retired.notify_all();
 }
@@ -482,7 +478,6 @@ void CWaveInCapture::FreeBuffersOf(HWAVEIN device) {
         for (auto& b : m_Buffers)
             if (b->device == device && !b->inHand) freed.push_back(std::move(b));
         std::erase(m_Buffers, nullptr);
-        m_QueuedBuffers = static_cast<std::int32_t>(m_Buffers.size());
     }
     if (!freed.empty()) m_Retired.notify_all();
 }
@@ -515,7 +510,6 @@ void CWaveInCapture::CloseLeftDevices() {
                          std::to_string(result));
         }
         std::erase(m_Buffers, nullptr);
-        m_QueuedBuffers = static_cast<std::int32_t>(m_Buffers.size());
     }
 }
 
@@ -576,6 +570,11 @@ void CWaveInCapture::StopCapture(bool waitForBuffers) {
     }
     if (waitForBuffers && stillInQueue)
         MessageBox(m_Owner, "Audio buffers still in queue!", "note", MB_OK);
+}
+
+std::int32_t CWaveInCapture::QueuedBuffers() const {
+    std::lock_guard lock(m_BuffersMutex);
+    return static_cast<std::int32_t>(m_Buffers.size());
 }
 
 std::int32_t CWaveInCapture::BuffersWith(HWAVEIN device) {

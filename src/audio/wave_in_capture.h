@@ -112,7 +112,8 @@ public:
 
     // Full path of the last sound file; kept after the recording for the finishing stage.
     const std::string& TempWavPath() const { return m_TempWavPath; }
-    std::int32_t QueuedBuffers() const { return m_QueuedBuffers.load(); }
+    // The buffers handed to a device and not yet freed.
+    std::int32_t QueuedBuffers() const;
     bool HasSoundFile() const { return m_SoundFile.load() != nullptr; }
 
     static constexpr std::uint32_t kSamplesPerBuffer = 1000;
@@ -133,7 +134,7 @@ private:
     // The listed buffers handed to `device`.
     std::int32_t BuffersWith(platform::HWAVEIN device);
     // Queues one more buffer on `device`; failures are shown when `report`, else logged.
-    int AddInputBufferToQueue(platform::HWAVEIN device, bool report = true);
+    void AddInputBufferToQueue(platform::HWAVEIN device, bool report = true);
     // The device's buffers come back without a way into it: the server is gone (UI thread).
     void OnDeviceLost(platform::HWAVEIN device);
     // The reconnecting thread's body, and its replacement of the lost device (lock held).
@@ -192,7 +193,6 @@ private:
     std::atomic<std::int32_t> m_SoundFileFailed{0};
     std::atomic<std::int32_t> m_Stopping{0};        // set once the stop sequence has begun
     std::atomic<platform::HWAVEIN> m_ClosedDevice{0};  // closed by a completed stop sequence
-    std::atomic<std::int32_t> m_QueuedBuffers{0};  // written under m_BuffersMutex
     std::uint32_t m_SamplesPerBuffer = kSamplesPerBuffer;
     std::string m_TempWavPath;
     platform::SoundSources m_Sources;  // the settings' choice when the sound file was opened
@@ -207,8 +207,8 @@ private:
     mutable std::mutex m_CutsMutex;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_Cuts;
 
-    // Every buffer handed to a device and not yet freed; m_QueuedBuffers is their number.
-    std::mutex m_BuffersMutex;
+    // Every buffer handed to a device and not yet freed.
+    mutable std::mutex m_BuffersMutex;
     std::vector<std::unique_ptr<SoundBuffer>> m_Buffers;
     std::condition_variable m_Retired;
 

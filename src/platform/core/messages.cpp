@@ -17,15 +17,15 @@ namespace {
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // A queued message. A sent message carries a promise that is always kept: with the handler's
-// result, or with 0 when the event is dropped because its window went away.
-
+// result, or with 0 when the event is dropped because its window went away. It is handed over
+// as platform/core/hand_over.h says.
 class MessageEvent : public QEvent {
 public:
     MessageEvent(std::uint32_t m, WPARAM w, LPARAM l,
                  std::shared_ptr<std::promise<LRESULT>> reply = nullptr)
         : QEvent(kMessageEvent), message(m), wParam(w), lParam(l), reply_(std::move(reply)) {}
     ~MessageEvent() override {
-        platform::Received();
+        Received();
         Answer(0);
     }
     MessageEvent* Publish() {

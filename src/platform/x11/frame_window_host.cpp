@@ -56,7 +56,7 @@ public:
     }
 
     void SetRegion(std::vector<Rect> rects) override {
-        Run([this, rects = std::move(rects)] {
+        anchor_->Post([this, rects = std::move(rects)] {
             std::size_t used = 0;
             for (const Rect& r : rects) {
                 const QRect pixels = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)
@@ -80,7 +80,7 @@ public:
     void Fill(Rect rect, std::uint32_t colour) override {
         QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
         const QRect pixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        Run([this, pixels, c] {
+        anchor_->Post([this, pixels, c] {
             const QRect fill = LogicalCovering(pixels, ScaleAtPixel(pixels.center()));
             fill_ = fill;
             colour_ = c;
@@ -88,14 +88,14 @@ public:
         });
     }
     void Show() override {
-        Run([this] {
+        anchor_->Post([this] {
             visible_ = true;
             Sync();
             for (std::size_t i = 0; i < used_; ++i) pieces_[i]->raise();
         });
     }
     void Hide() override {
-        Run([this] {
+        anchor_->Post([this] {
             visible_ = false;
             Sync();
         });
@@ -114,13 +114,8 @@ private:
         for (std::size_t i = 0; i < pieces_.size(); ++i) pieces_[i]->setVisible(visible_ && i < used_);
     }
 
-    // The anchor lives on the user-interface thread: a call still queued when the host is
-    // destroyed is dropped.
-    template <class F>
-    void Run(F&& action) {
-        anchor_->Post(std::forward<F>(action));
-    }
-
+    // Lives on the user-interface thread, where the pieces are changed; a call still queued when
+    // the host is destroyed is dropped.
     CallReceiver* const anchor_;
     const QRect screen_;
     std::vector<FramePiece*> pieces_;

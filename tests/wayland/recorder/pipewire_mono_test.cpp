@@ -45,7 +45,7 @@ TEST(PipeWireSound, AStereoToneRecordedInMonoKeepsItsLevel) {
               MMSYSERR_NOERROR);
     // Eight quarters of a second; the first ones may begin with the monitor's silence.
     constexpr int kBuffers = 8;
-    std::vector<std::vector<char>> data(kBuffers, std::vector<char>(mono.nAvgBytesPerSec / 4 / 2 * 2));
+    std::vector<std::vector<char>> data(kBuffers, std::vector<char>(mono.nAvgBytesPerSec / 4 / mono.nBlockAlign * mono.nBlockAlign));
     std::vector<std::unique_ptr<WAVEHDR>> headers;
     for (auto& bytes : data) {
         headers.push_back(std::make_unique<WAVEHDR>());
