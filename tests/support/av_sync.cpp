@@ -208,11 +208,14 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     std::int64_t base = 0;
+    std::unique_ptr<MonitorReference> reference;
     const bool ready =
         WaitFor([&] { return stimulusText().find("base ") != std::string::npos; }, 20) &&
         WaitFor([] { return !Output("xdotool search --onlyvisible --name '^Velmora Zudodo Raridevi$'").empty(); }, 30);
     if (ready) {
         base = std::atoll(stimulusText().c_str() + stimulusText().find("base ") + 5);
+        // What the stimulus played, from the output it plays into, beside the recorder.
+        reference = std::make_unique<MonitorReference>(folder);
         // Two seconds for the sink to leave any idle latency, then start half way between flashes.
         std::int64_t start = base + 3000000;
         while (start < MonotonicUs() + 2000000) start += 2000000;
@@ -248,6 +251,10 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
             },
             120 + seconds);
         if (!run.output.empty()) run.savedAfterStop = (MonotonicUs() - stopped) / 1e6;
+        const std::vector<double> played = reference->Stop();
+        run.referenceRecorded =
+            std::any_of(played.begin(), played.end(), [](double v) { return std::fabs(v) > kOnsetLevel; });
+        run.badBeeps = BadBeeps(played, MonitorReference::kRate, (reference->StartedUs() - base) / 1e6);
     }
     End(recorder);
     End(stimulus);
@@ -269,9 +276,63 @@ std::vector<AvPair> WithoutLateFlashes(const std::vector<AvPair>& pairs, const F
         double sinceFirst = run.startAfterFirstFlash + p.flash +
                             (run.pauseSeconds > 0 && p.flash > run.pauseAfter ? run.pauseSeconds : 0);
         int n = static_cast<int>(std::lround(sinceFirst / 2));
-        if (std::find(run.lateFlashes.begin(), run.lateFlashes.end(), n) == run.lateFlashes.end()) kept.push_back(p);
+        if (std::find(run.lateFlashes.begin(), run.lateFlashes.end(), n) == run.lateFlashes.end() &&
+            std::find(run.badBeeps.begin(), run.badBeeps.end(), n) == run.badBeeps.end())
+            kept.push_back(p);
     }
     return kept;
+}
+
+StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvPair>& kept, std::size_t needed,
+                                  const std::string& part) {
+    if (!run.referenceRecorded) return {true, "the output's monitor recorded no beep beside the recorder"};
+    if (kept.size() >= needed || (run.lateFlashes.empty() && run.badBeeps.empty())) return {};
+    std::ostringstream why;
+    why << part << ": " << kept.size() << " pairs of the " << needed << " needed, with " << run.lateFlashes.size()
+        << " flashes drawn late and " << run.badBeeps.size() << " beeps played wrong by the stimulus";
+    return {true, why.str()};
+}
+
+std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt) {
+    struct Beep {
+        double onset, length;
+        long n;
+    };
+    std::vector<Beep> beeps;
+    const auto quiet = static_cast<std::size_t>(kQuietBefore * rate);
+    std::size_t lastLoud = 0;
+    bool anyLoud = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) <= kOnsetLevel) continue;
+        if (!anyLoud || i - lastLoud > quiet) beeps.push_back({double(i) / rate, 0, 0});
+        beeps.back().length = double(i) / rate - beeps.back().onset;
+        anyLoud = true;
+        lastLoud = i;
+    }
+    // A beep the reference's end cuts short is not judged.
+    if (!beeps.empty() && beeps.back().onset + 0.2 > double(samples.size()) / rate) beeps.pop_back();
+    std::vector<int> bad;
+    if (beeps.empty()) return bad;
+    std::vector<double> residuals;
+    for (Beep& b : beeps) {
+        b.n = std::lround((firstAt + b.onset) / 2);
+        residuals.push_back(firstAt + b.onset - 2.0 * b.n);
+    }
+    std::nth_element(residuals.begin(), residuals.begin() + static_cast<long>(residuals.size() / 2), residuals.end());
+    const double grid = residuals[residuals.size() / 2];
+    for (std::size_t k = 0; k < beeps.size(); ++k) {
+        const Beep& b = beeps[k];
+        const bool shared = (k > 0 && beeps[k - 1].n == b.n) || (k + 1 < beeps.size() && beeps[k + 1].n == b.n);
+        const bool off = std::fabs(firstAt + b.onset - 2.0 * b.n - grid) > 0.005;
+        const bool cut = b.length < 0.09 || b.length > 0.11;
+        if (shared || off || cut) bad.push_back(static_cast<int>(b.n));
+    }
+    for (long n = beeps.front().n + 1; n < beeps.back().n; ++n)
+        if (std::none_of(beeps.begin(), beeps.end(), [n](const Beep& b) { return b.n == n; }))
+            bad.push_back(static_cast<int>(n));
+    std::sort(bad.begin(), bad.end());
+    bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+    return bad;
 }
 
 }  // namespace testsupport
