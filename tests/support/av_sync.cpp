@@ -254,7 +254,8 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         const std::vector<double> played = reference->Stop();
         run.referenceRecorded =
             std::any_of(played.begin(), played.end(), [](double v) { return std::fabs(v) > kOnsetLevel; });
-        run.badBeeps = BadBeeps(played, MonitorReference::kRate, (reference->StartedUs() - base) / 1e6);
+        run.badBeeps =
+            BadBeeps(played, MonitorReference::kRate, (reference->StartedUs() - base) / 1e6, &run.beepFaults);
     }
     End(recorder);
     End(stimulus);
@@ -264,6 +265,11 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         if (std::sscanf(line.c_str(), "flash %lld late %lld", &n, &late) == 2 && late > 10000)
             run.lateFlashes.push_back(static_cast<int>(n));
     }
+    std::printf("stimulus: %zu flashes drawn late; the output's monitor %s\n", run.lateFlashes.size(),
+                !run.referenceRecorded  ? "recorded no beep"
+                : run.beepFaults.empty() ? "has every beep in its place"
+                                         : run.beepFaults.c_str());
+    std::fflush(stdout);
     std::ifstream log(program / "Diary" / "RiviveZuzuve.log");
     run.log.assign(std::istreambuf_iterator<char>(log), {});
     return run;
@@ -289,11 +295,12 @@ StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvP
     if (kept.size() >= needed || (run.lateFlashes.empty() && run.badBeeps.empty())) return {};
     std::ostringstream why;
     why << part << ": " << kept.size() << " pairs of the " << needed << " needed, with " << run.lateFlashes.size()
-        << " flashes drawn late and " << run.badBeeps.size() << " beeps played wrong by the stimulus";
+        << " flashes drawn late and " << run.badBeeps.size() << " beeps played wrong by the stimulus ("
+        << run.beepFaults << ")";
     return {true, why.str()};
 }
 
-std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt) {
+std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt, std::string* faults) {
     struct Beep {
         double onset, length;
         long n;
@@ -323,13 +330,24 @@ std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double f
     for (std::size_t k = 0; k < beeps.size(); ++k) {
         const Beep& b = beeps[k];
         const bool shared = (k > 0 && beeps[k - 1].n == b.n) || (k + 1 < beeps.size() && beeps[k + 1].n == b.n);
-        const bool off = std::fabs(firstAt + b.onset - 2.0 * b.n - grid) > 0.005;
+        const double off = firstAt + b.onset - 2.0 * b.n - grid;
         const bool cut = b.length < 0.09 || b.length > 0.11;
-        if (shared || off || cut) bad.push_back(static_cast<int>(b.n));
+        if (shared || std::fabs(off) > 0.005 || cut) {
+            bad.push_back(static_cast<int>(b.n));
+            if (faults) {
+                char text[120];
+                std::snprintf(text, sizeof text, "%sbeep %ld at %.3f s: %+.1f ms off, %.0f ms long%s",
+                              faults->empty() ? "" : "; ", b.n, b.onset, off * 1000, b.length * 1000,
+                              shared ? ", one of two" : "");
+                *faults += text;
+            }
+        }
     }
     for (long n = beeps.front().n + 1; n < beeps.back().n; ++n)
-        if (std::none_of(beeps.begin(), beeps.end(), [n](const Beep& b) { return b.n == n; }))
+        if (std::none_of(beeps.begin(), beeps.end(), [n](const Beep& b) { return b.n == n; })) {
             bad.push_back(static_cast<int>(n));
+            if (faults) *faults += (faults->empty() ? "beep " : "; beep ") + std::to_string(n) + " missing";
+        }
     std::sort(bad.begin(), bad.end());
     bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
     return bad;

@@ -52,6 +52,7 @@ struct FlashBeepRun {
     // Numbers of the flashes whose beep the stimulus played over 5 ms off its instant, cut short or
     // not at all, by the sound server's monitor of the output recorded beside the recorder.
     std::vector<int> badBeeps;
+    std::string beepFaults;          // what was wrong with each of them
     bool referenceRecorded = false;  // the monitor's reference holds sound
     double startAfterFirstFlash = 0, pauseAfter = 0, pauseSeconds = 0;  // seconds
     std::string log;               // the recorder's log
@@ -87,6 +88,8 @@ StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvP
 // be: numbers of the flashes whose beep lies over 5 ms off the 2 s grid the others keep, lasts
 // other than 100 ms, or is missing between the first and the last. `firstAt`: seconds from the
 // first flash to the recording's first sample, within ±1 s.
-std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt);
+// `faults`, when given, receives what was wrong with each.
+std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt,
+                          std::string* faults = nullptr);
 
 }  // namespace testsupport

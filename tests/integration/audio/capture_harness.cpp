@@ -24,6 +24,17 @@ SinePlayer::SinePlayer(const std::string& folder, bool warmUp, int seconds, doub
     module_ = std::atoi(testsupport::Shell("pactl load-module module-sine sink=" + sink + " frequency=" +
                                            std::to_string(std::lround(hz)) + " 2>/dev/null")
                             .c_str());
+    // module-sine plays at half of full scale; the tests' levels are those of the players they
+    // had before, at 12000 of 32768.
+    if (module_ > 0) {
+        const std::string inputs = testsupport::Shell("pactl list sink-inputs 2>/dev/null");
+        const std::string owner = "Owner Module: " + std::to_string(module_) + "\n";
+        const std::size_t at = inputs.find(owner);
+        const std::size_t head = at == std::string::npos ? std::string::npos : inputs.rfind("Sink Input #", at);
+        if (head != std::string::npos)
+            testsupport::Shell("pactl set-sink-input-volume " + std::to_string(std::atoi(inputs.c_str() + head + 12)) +
+                               " 0.73242");  // linear
+    }
     if (latencyMs > 0) {
         // Silence from a player that asks for a short latency; should it underrun, nothing is missed.
         const std::string path = folder + "silence-" + sink + ".raw";
