@@ -81,45 +81,49 @@ std::vector<double> MonitorReference::Stop() {
 }
 
 std::string ToneDropout(const std::vector<double>& samples, int rate, double hz) {
+    // Level: RMS over 10 ms, every 2.5 ms, so that 10 ms of silence anywhere shows.
+    const std::size_t span = static_cast<std::size_t>(rate) / 100, hop = span / 4;
+    std::vector<double> rms;
+    for (std::size_t at = 0; at + span <= samples.size(); at += hop) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + span; ++i) sum += samples[i] * samples[i];
+        rms.push_back(std::sqrt(sum / static_cast<double>(span)));
+    }
+    if (rms.empty()) return "no tone";
+    std::vector<double> sorted = rms;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    std::size_t first = 0;
+    while (first < rms.size() && rms[first] < 0.6 * median) ++first;
+    if (median < 0.005 || first == rms.size()) return "no tone";
+    char text[160];
+    // The last window may hold the end of the reader's recording.
+    for (std::size_t k = first; k + 4 < rms.size(); ++k)
+        if (rms[k] < 0.6 * median) {
+            std::snprintf(text, sizeof text, "the tone drops to RMS %.3f (of %.3f) at %.3f s of the reference", rms[k],
+                          median, static_cast<double>(k * hop) / rate);
+            return text;
+        }
+    // Phase: windows of 40 periods from where the tone is whole.
     const auto window = static_cast<std::size_t>(std::lround(40.0 * rate / hz));
     const double step = 2 * std::numbers::pi * hz / rate;
-    struct Window {
-        double level, phase;
-    };
-    std::vector<Window> windows;
-    for (std::size_t at = 0; at + window <= samples.size(); at += window) {
+    double previous = 0;
+    bool any = false;
+    for (std::size_t at = (first + 4) * hop; at + 2 * window <= samples.size(); at += window) {
         double re = 0, im = 0;
         for (std::size_t i = at; i < at + window; ++i) {
             re += samples[i] * std::cos(step * static_cast<double>(i));
             im += samples[i] * std::sin(step * static_cast<double>(i));
         }
-        windows.push_back({2 * std::hypot(re, im) / static_cast<double>(window), std::atan2(im, re)});
-    }
-    std::vector<double> levels;
-    for (const Window& w : windows) levels.push_back(w.level);
-    if (levels.empty()) return "no tone";
-    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2), levels.end());
-    const double median = levels[levels.size() / 2];
-    std::size_t first = 0;
-    while (first < windows.size() && windows[first].level < median / 2) ++first;
-    if (median < 0.01 || first == windows.size()) return "no tone";
-    // The last window may hold the end of the reader's recording.
-    for (std::size_t k = first; k + 1 < windows.size(); ++k) {
-        const double seconds = static_cast<double>(k * window) / rate;
-        char text[160];
-        if (windows[k].level < median / 2) {
-            std::snprintf(text, sizeof text, "the tone drops to level %.3f (of %.3f) at %.2f s of the reference",
-                          windows[k].level, median, seconds);
+        const double phase = std::atan2(im, re);
+        const double jump = std::fabs(std::remainder(phase - previous, 2 * std::numbers::pi));
+        if (any && jump > 0.05) {
+            std::snprintf(text, sizeof text, "the tone's phase steps by %.2f rad at %.3f s of the reference", jump,
+                          static_cast<double>(at) / rate);
             return text;
         }
-        if (k > first) {
-            const double jump = std::fabs(std::remainder(windows[k].phase - windows[k - 1].phase, 2 * std::numbers::pi));
-            if (jump > 0.05) {
-                std::snprintf(text, sizeof text, "the tone's phase steps by %.2f rad at %.2f s of the reference", jump,
-                              seconds);
-                return text;
-            }
-        }
+        previous = phase;
+        any = true;
     }
     return {};
 }

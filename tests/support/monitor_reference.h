@@ -41,9 +41,9 @@ private:
     std::int64_t startedUs_ = 0;
 };
 
-// Where a steady sine of `hz` in `samples` (at `rate`) drops out after it has begun: a window of
-// 40 periods whose level falls below half of the median's or whose phase steps. Empty when the
-// tone is whole; "no tone" when it never begins.
+// Where a steady sine of `hz` in `samples` (at `rate`) drops out after it has begun: 10 ms whose
+// level falls below 0.6 of the median's, or a phase step between windows of 40 periods. Empty
+// when the tone is whole; "no tone" when it never begins.
 std::string ToneDropout(const std::vector<double>& samples, int rate, double hz);
 
 }  // namespace testsupport
