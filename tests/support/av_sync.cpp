@@ -320,17 +320,32 @@ std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double f
     if (!beeps.empty() && beeps.back().onset + 0.2 > double(samples.size()) / rate) beeps.pop_back();
     std::vector<int> bad;
     if (beeps.empty()) return bad;
+    // The grid the beeps keep: their offsets from whole periods may drift slowly (the output's
+    // clock against the system's), so a line through them, fitted by the median of the slopes
+    // between every two, which a few beeps far off do not move.
     std::vector<double> residuals;
     for (Beep& b : beeps) {
         b.n = std::lround((firstAt + b.onset) / 2);
         residuals.push_back(firstAt + b.onset - 2.0 * b.n);
     }
-    std::nth_element(residuals.begin(), residuals.begin() + static_cast<long>(residuals.size() / 2), residuals.end());
-    const double grid = residuals[residuals.size() / 2];
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i < beeps.size(); ++i)
+        for (std::size_t j = i + 1; j < beeps.size(); ++j)
+            if (beeps[j].n != beeps[i].n)
+                slopes.push_back((residuals[j] - residuals[i]) / static_cast<double>(beeps[j].n - beeps[i].n));
+    double slope = 0;
+    if (!slopes.empty()) {
+        std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2), slopes.end());
+        slope = slopes[slopes.size() / 2];
+    }
+    std::vector<double> intercepts;
+    for (std::size_t k = 0; k < beeps.size(); ++k) intercepts.push_back(residuals[k] - slope * static_cast<double>(beeps[k].n));
+    std::nth_element(intercepts.begin(), intercepts.begin() + static_cast<long>(intercepts.size() / 2), intercepts.end());
+    const double intercept = intercepts[intercepts.size() / 2];
     for (std::size_t k = 0; k < beeps.size(); ++k) {
         const Beep& b = beeps[k];
         const bool shared = (k > 0 && beeps[k - 1].n == b.n) || (k + 1 < beeps.size() && beeps[k + 1].n == b.n);
-        const double off = firstAt + b.onset - 2.0 * b.n - grid;
+        const double off = firstAt + b.onset - 2.0 * b.n - (intercept + slope * static_cast<double>(b.n));
         const bool cut = b.length < 0.09 || b.length > 0.11;
         if (shared || std::fabs(off) > 0.005 || cut) {
             bad.push_back(static_cast<int>(b.n));

@@ -41,11 +41,14 @@ TEST(FlashBeepReference, FindsTheBeepsPlayedOffTheirInstantCutShortOrMissingAndN
         {"one beep cut to 60 ms", {0, 0, 0, 0, 0}, {0.1, 0.06, 0.1, 0.1, 0.1}, {2}},
         {"one beep missing", {0, 0, 0, 0, 0}, {0.1, 0.1, 0, 0.1, 0.1}, {3}},
     };
+    // A slow drift of the output's clock, 1 ms a beep, and one beep 20 ms off it.
+    Case drift{"a slow drift, one beep off it", {}, std::vector<double>(16, 0.1), {9}};
+    for (int n = 0; n < 16; ++n) drift.shift.push_back(0.001 * n + (n == 8 ? 0.02 : 0));
     // The reference began 0.4 s before the first flash; its first beep is flash 1.
-    for (const Case& c : cases) {
+    for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], drift}) {
         SCOPED_TRACE(c.name);
         std::string faults;
-        const std::vector<double> sound = BeepSound(11.5, 2.4, c.shift, c.length);
+        const std::vector<double> sound = BeepSound(2.0 * static_cast<double>(c.shift.size()) + 1.5, 2.4, c.shift, c.length);
         EXPECT_EQ(testsupport::BadBeeps(sound, kRate, -0.4, &faults), c.bad) << faults;
     }
 }
