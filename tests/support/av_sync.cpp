@@ -208,11 +208,14 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     std::int64_t base = 0;
+    std::unique_ptr<MonitorReference> reference;
     const bool ready =
         WaitFor([&] { return stimulusText().find("base ") != std::string::npos; }, 20) &&
         WaitFor([] { return !Output("xdotool search --onlyvisible --name '^Velmora Zudodo Raridevi$'").empty(); }, 30);
     if (ready) {
         base = std::atoll(stimulusText().c_str() + stimulusText().find("base ") + 5);
+        // What the stimulus played, from the output it plays into, beside the recorder.
+        reference = std::make_unique<MonitorReference>(folder);
         // Two seconds for the sink to leave any idle latency, then start half way between flashes.
         std::int64_t start = base + 3000000;
         while (start < MonotonicUs() + 2000000) start += 2000000;
@@ -248,6 +251,11 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
             },
             120 + seconds);
         if (!run.output.empty()) run.savedAfterStop = (MonotonicUs() - stopped) / 1e6;
+        const std::vector<double> played = reference->Stop();
+        run.referenceRecorded =
+            std::any_of(played.begin(), played.end(), [](double v) { return std::fabs(v) > kOnsetLevel; });
+        run.badBeeps =
+            BadBeeps(played, MonitorReference::kRate, (reference->StartedUs() - base) / 1e6, &run.beepFaults);
     }
     End(recorder);
     End(stimulus);
@@ -257,6 +265,11 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         if (std::sscanf(line.c_str(), "flash %lld late %lld", &n, &late) == 2 && late > 10000)
             run.lateFlashes.push_back(static_cast<int>(n));
     }
+    std::printf("stimulus: %zu flashes drawn late; the output's monitor %s\n", run.lateFlashes.size(),
+                !run.referenceRecorded  ? "recorded no beep"
+                : run.beepFaults.empty() ? "has every beep in its place"
+                                         : run.beepFaults.c_str());
+    std::fflush(stdout);
     std::ifstream log(program / "Diary" / "RiviveZuzuve.log");
     run.log.assign(std::istreambuf_iterator<char>(log), {});
     return run;
@@ -269,9 +282,90 @@ std::vector<AvPair> WithoutLateFlashes(const std::vector<AvPair>& pairs, const F
         double sinceFirst = run.startAfterFirstFlash + p.flash +
                             (run.pauseSeconds > 0 && p.flash > run.pauseAfter ? run.pauseSeconds : 0);
         int n = static_cast<int>(std::lround(sinceFirst / 2));
-        if (std::find(run.lateFlashes.begin(), run.lateFlashes.end(), n) == run.lateFlashes.end()) kept.push_back(p);
+        if (std::find(run.lateFlashes.begin(), run.lateFlashes.end(), n) == run.lateFlashes.end() &&
+            std::find(run.badBeeps.begin(), run.badBeeps.end(), n) == run.badBeeps.end())
+            kept.push_back(p);
     }
     return kept;
+}
+
+StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvPair>& kept, std::size_t needed,
+                                  const std::string& part) {
+    if (!run.referenceRecorded) return {true, "the output's monitor recorded no beep beside the recorder"};
+    if (kept.size() >= needed || (run.lateFlashes.empty() && run.badBeeps.empty())) return {};
+    std::ostringstream why;
+    why << part << ": " << kept.size() << " pairs of the " << needed << " needed, with " << run.lateFlashes.size()
+        << " flashes drawn late and " << run.badBeeps.size() << " beeps played wrong by the stimulus ("
+        << run.beepFaults << ")";
+    return {true, why.str()};
+}
+
+std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt, std::string* faults) {
+    struct Beep {
+        double onset, length;
+        long n;
+    };
+    std::vector<Beep> beeps;
+    const auto quiet = static_cast<std::size_t>(kQuietBefore * rate);
+    std::size_t lastLoud = 0;
+    bool anyLoud = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) <= kOnsetLevel) continue;
+        if (!anyLoud || i - lastLoud > quiet) beeps.push_back({double(i) / rate, 0, 0});
+        beeps.back().length = double(i) / rate - beeps.back().onset;
+        anyLoud = true;
+        lastLoud = i;
+    }
+    // A beep the reference's end cuts short is not judged.
+    if (!beeps.empty() && beeps.back().onset + 0.2 > double(samples.size()) / rate) beeps.pop_back();
+    std::vector<int> bad;
+    if (beeps.empty()) return bad;
+    // The grid the beeps keep: their offsets from whole periods may drift slowly (the output's
+    // clock against the system's), so a line through them, fitted by the median of the slopes
+    // between every two, which a few beeps far off do not move.
+    std::vector<double> residuals;
+    for (Beep& b : beeps) {
+        b.n = std::lround((firstAt + b.onset) / 2);
+        residuals.push_back(firstAt + b.onset - 2.0 * b.n);
+    }
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i < beeps.size(); ++i)
+        for (std::size_t j = i + 1; j < beeps.size(); ++j)
+            if (beeps[j].n != beeps[i].n)
+                slopes.push_back((residuals[j] - residuals[i]) / static_cast<double>(beeps[j].n - beeps[i].n));
+    double slope = 0;
+    if (!slopes.empty()) {
+        std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2), slopes.end());
+        slope = slopes[slopes.size() / 2];
+    }
+    std::vector<double> intercepts;
+    for (std::size_t k = 0; k < beeps.size(); ++k) intercepts.push_back(residuals[k] - slope * static_cast<double>(beeps[k].n));
+    std::nth_element(intercepts.begin(), intercepts.begin() + static_cast<long>(intercepts.size() / 2), intercepts.end());
+    const double intercept = intercepts[intercepts.size() / 2];
+    for (std::size_t k = 0; k < beeps.size(); ++k) {
+        const Beep& b = beeps[k];
+        const bool shared = (k > 0 && beeps[k - 1].n == b.n) || (k + 1 < beeps.size() && beeps[k + 1].n == b.n);
+        const double off = firstAt + b.onset - 2.0 * b.n - (intercept + slope * static_cast<double>(b.n));
+        const bool cut = b.length < 0.09 || b.length > 0.11;
+        if (shared || std::fabs(off) > 0.005 || cut) {
+            bad.push_back(static_cast<int>(b.n));
+            if (faults) {
+                char text[120];
+                std::snprintf(text, sizeof text, "%sbeep %ld at %.3f s: %+.1f ms off, %.0f ms long%s",
+                              faults->empty() ? "" : "; ", b.n, b.onset, off * 1000, b.length * 1000,
+                              shared ? ", one of two" : "");
+                *faults += text;
+            }
+        }
+    }
+    for (long n = beeps.front().n + 1; n < beeps.back().n; ++n)
+        if (std::none_of(beeps.begin(), beeps.end(), [n](const Beep& b) { return b.n == n; })) {
+            bad.push_back(static_cast<int>(n));
+            if (faults) *faults += (faults->empty() ? "beep " : "; beep ") + std::to_string(n) + " missing";
+        }
+    std::sort(bad.begin(), bad.end());
+    bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+    return bad;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // (flash_beep.cpp), by decoding it with ffmpeg: when each flash shows in the picture and when
 // each beep begins in the sound.
 #include "settings/record_settings.h"
+#include "support/monitor_reference.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +49,11 @@ AvFit Fit(const std::vector<AvPair>& pairs);
 struct FlashBeepRun {
     std::string output;            // the saved recording; empty when none appeared
     std::vector<int> lateFlashes;  // numbers of the flashes the stimulus drew over 10 ms late
+    // Numbers of the flashes whose beep the stimulus played over 5 ms off its instant, cut short or
+    // not at all, by the sound server's monitor of the output recorded beside the recorder.
+    std::vector<int> badBeeps;
+    std::string beepFaults;          // what was wrong with each of them
+    bool referenceRecorded = false;  // the monitor's reference holds sound
     double startAfterFirstFlash = 0, pauseAfter = 0, pauseSeconds = 0;  // seconds
     std::string log;               // the recorder's log
     double savedAfterStop = -1;    // seconds from the stop key to the saved file in place
@@ -68,8 +74,22 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
                              double pauseSeconds = 0, std::int32_t videoType = settings::kVideoAvi,
                              const FlashBeepSetup& setup = {});
 
-// Pairs whose flash the stimulus drew late (by the run's list) are left out, as the delay is not
-// the recorder's.
+// Pairs whose flash the stimulus drew late or whose beep it played wrong (by the run's lists) are
+// left out, as the fault is not the recorder's.
 std::vector<AvPair> WithoutLateFlashes(const std::vector<AvPair>& pairs, const FlashBeepRun& run);
+
+// The stimulus failed a part of the recording (`part` names it) when the pairs left there are
+// fewer than `needed` because it drew flashes late or played beeps wrong, or when its reference
+// recorded nothing. Not failed otherwise: too few pairs are then the recorder's.
+StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvPair>& kept, std::size_t needed,
+                                  const std::string& part);
+
+// The beeps of a recording of the stimulus's sound (mono, `rate`) that are not where they should
+// be: numbers of the flashes whose beep lies over 5 ms off the 2 s grid the others keep, lasts
+// other than 100 ms, or is missing between the first and the last. `firstAt`: seconds from the
+// first flash to the recording's first sample, within ±1 s.
+// `faults`, when given, receives what was wrong with each.
+std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt,
+                          std::string* faults = nullptr);
 
 }  // namespace testsupport

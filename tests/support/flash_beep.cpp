@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <pulse/pulseaudio.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -48,6 +49,7 @@ struct Sound {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
+    pa_stream* holder = nullptr;
     std::atomic<std::int64_t> base{0};  // first flash instant; 0 until chosen
     std::uint64_t written = 0;          // samples written so far
 
@@ -90,21 +92,38 @@ struct Sound {
         }
         pa_threaded_mainloop_lock(loop);
         pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        // The sink runs at a short latency, so that what its monitor gives a recorder is close to
+        // what is heard; a silent stream asks for it, and its own underruns cost nothing.
+        holder = pa_stream_new(context, "flash-beep latency", &spec, nullptr);
+        pa_stream_set_write_callback(
+            holder,
+            [](pa_stream* s, std::size_t bytes, void*) {
+                std::vector<char> silence(bytes, 0);
+                pa_stream_write(s, silence.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
+            },
+            nullptr);
+        pa_buffer_attr short_attr{};
+        short_attr.maxlength = static_cast<std::uint32_t>(-1);
+        short_attr.tlength = kRate * 2 * 30 / 1000;
+        short_attr.prebuf = static_cast<std::uint32_t>(-1);
+        short_attr.minreq = kRate * 2 * 5 / 1000;
+        short_attr.fragsize = static_cast<std::uint32_t>(-1);
+        bool connected = pa_stream_connect_playback(holder, nullptr, &short_attr, PA_STREAM_ADJUST_LATENCY,
+                                                    nullptr, nullptr) == 0;
         stream = pa_stream_new(context, "flash-beep", &spec, nullptr);
         pa_stream_set_write_callback(
             stream, [](pa_stream*, std::size_t bytes, void* self) { static_cast<Sound*>(self)->Write(bytes); },
             this);
-        // A short buffer keeps the beep close to the moment it is written; the server's timing
-        // places it exactly.
+        // The beeps keep 300 ms written ahead, so that a machine late by less than
+        // that does not shift them; the server's timing places each sample exactly.
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = kRate * 2 * 30 / 1000;
+        attr.tlength = kRate * 2 * 300 / 1000;
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = kRate * 2 * 5 / 1000;
+        attr.minreq = kRate * 2 * 20 / 1000;
         attr.fragsize = static_cast<std::uint32_t>(-1);
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE);
-        const bool connected = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0;
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        connected = connected && pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0;
         pa_threaded_mainloop_unlock(loop);
         return connected;
     }
@@ -112,6 +131,7 @@ struct Sound {
     ~Sound() {
         if (loop) pa_threaded_mainloop_stop(loop);
         if (stream) pa_stream_unref(stream);
+        if (holder) pa_stream_unref(holder);
         if (context) {
             pa_context_disconnect(context);
             pa_context_unref(context);
@@ -130,6 +150,10 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     const std::int64_t seconds = std::atoll(argv[5]);
+
+    // The stimulus is not what is measured: where the process may, it goes before the recorder
+    // and everything else the machine runs.
+    setpriority(PRIO_PROCESS, 0, -10);
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

@@ -2,6 +2,7 @@
 // hot keys, records a window that flashes white every 2 s while a beep plays at the same
 // instants; every flash and beep is then found in the saved file by decoding it with ffmpeg.
 #include "support/av_sync.h"
+#include "support/stimulus.h"
 #include "support/test_support.h"
 
 #include <cstdint>
@@ -72,33 +73,46 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
     };
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);
-        testsupport::TempDir dir;
         std::unique_ptr<SilentMicrophone> microphone;
         if (format.soundFrom == settings::kSoundFromBoth) {
             microphone = std::make_unique<SilentMicrophone>();
             ASSERT_TRUE(microphone->Loaded());
         }
-        testsupport::FlashBeepRun run =
-            testsupport::RecordFlashBeep(dir.Path(), format.seconds, format.pauseAfter, format.pauseSeconds,
-                                         format.videoType, {false, format.videoSettings, format.soundFrom});
+        struct Attempt {
+            testsupport::FlashBeepRun run;
+            testsupport::AvEvents events;
+            std::vector<AvPair> before, after;
+            testsupport::StimulusVerdict stimulus;
+        };
+        const Attempt a = testsupport::RetryIfStimulusFailed([&] {
+            testsupport::TempDir dir;
+            Attempt a;
+            a.run = testsupport::RecordFlashBeep(dir.Path(), format.seconds, format.pauseAfter, format.pauseSeconds,
+                                                 format.videoType, {false, format.videoSettings, format.soundFrom});
+            if (a.run.output.empty()) return a;
+            a.events = testsupport::MeasureFlashesAndBeeps(a.run.output);
+            for (const AvPair& p : testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(a.events), a.run))
+                (p.flash < format.pauseAfter ? a.before : a.after).push_back(p);
+            a.stimulus = testsupport::FlashBeepStimulus(a.run, a.before, format.minPairs, "before the pause");
+            if (!a.stimulus.failed)
+                a.stimulus = testsupport::FlashBeepStimulus(a.run, a.after, format.minPairs, "after the pause");
+            return a;
+        });
+        const testsupport::FlashBeepRun& run = a.run;
         ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
 
-        testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output);
+        const testsupport::AvEvents& events = a.events;
         std::printf("%s measured: %zu flashes, %zu beeps, %.3f s of sound, first 200 ms at level %.4f, "
-                    "%zu flashes drawn late by the stimulus\n",
+                    "%zu flashes drawn late and %zu beeps played wrong by the stimulus\n",
                     format.name, events.flashes.size(), events.beeps.size(), events.soundSeconds,
-                    events.headLevel, run.lateFlashes.size());
+                    events.headLevel, run.lateFlashes.size(), run.badBeeps.size());
         EXPECT_GT(events.headLevel, 0.005) << "the sound's first 200 ms are silent";
         EXPECT_NEAR(events.soundSeconds, format.seconds, 1.0);
 
-        std::vector<AvPair> pairs =
-            testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(events), run);
-        std::vector<AvPair> before, after;
-        for (const AvPair& p : pairs) (p.flash < format.pauseAfter ? before : after).push_back(p);
         struct Part {
             const char* name;
             const std::vector<AvPair>& pairs;
-        } parts[] = {{"before the pause", before}, {"after the pause", after}};
+        } parts[] = {{"before the pause", a.before}, {"after the pause", a.after}};
         for (const Part& part : parts) {
             AvFit fit = testsupport::Fit(part.pairs);
             Print(part.name, part.pairs, fit);

@@ -3,9 +3,11 @@
 // AAC for the recording's length, and keeps the flashes of the flash-and-beep window with their
 // beeps.
 #include "support/av_sync.h"
+#include "support/stimulus.h"
 #include "support/test_support.h"
 
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -26,10 +28,31 @@ TEST(LiveMp4, FullScreenMinuteIsReadyAtStopWithPictureAndSoundInStep) {
         GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
     const int seconds = 60;
     const double pauseAfter = 31, pauseSeconds = 4;
-    testsupport::TempDir dir;
-    // A fresh Config.ini but for the format: encoding while recording is the default.
-    testsupport::FlashBeepRun run = testsupport::RecordFlashBeep(dir.Path(), seconds, pauseAfter, pauseSeconds,
-                                                                 settings::kVideoMp4, {true, ""});
+    struct Attempt {
+        testsupport::FlashBeepRun run;
+        testsupport::AvEvents events;
+        std::vector<AvPair> before, after;
+        testsupport::StimulusVerdict stimulus;
+    };
+    testsupport::TempDir kept;  // the last attempt's recording, for probing
+    const Attempt a = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir dir;
+        Attempt a;
+        // A fresh Config.ini but for the format: encoding while recording is the default.
+        a.run = testsupport::RecordFlashBeep(dir.Path(), seconds, pauseAfter, pauseSeconds, settings::kVideoMp4,
+                                             {true, ""});
+        if (a.run.output.empty()) return a;
+        const std::string moved = kept.File("recording.mp4");
+        std::rename(a.run.output.c_str(), moved.c_str());
+        a.run.output = moved;
+        a.events = testsupport::MeasureFlashesAndBeeps(a.run.output, testsupport::kFlashCrop);
+        for (const AvPair& p : testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(a.events), a.run))
+            (p.flash < pauseAfter ? a.before : a.after).push_back(p);
+        a.stimulus = testsupport::FlashBeepStimulus(a.run, a.before, 10, "before the pause");
+        if (!a.stimulus.failed) a.stimulus = testsupport::FlashBeepStimulus(a.run, a.after, 10, "after the pause");
+        return a;
+    });
+    const testsupport::FlashBeepRun& run = a.run;
     ASSERT_FALSE(run.output.empty()) << "no saved recording; log:\n" << run.log;
     std::printf("saved %.2f s after Stop\n", run.savedAfterStop);
     EXPECT_LT(run.savedAfterStop, 2.0);
@@ -42,11 +65,10 @@ TEST(LiveMp4, FullScreenMinuteIsReadyAtStopWithPictureAndSoundInStep) {
     std::printf("length %.3f s\n", length);
     EXPECT_NEAR(length, seconds, 1.0);
 
-    testsupport::AvEvents events = testsupport::MeasureFlashesAndBeeps(run.output, testsupport::kFlashCrop);
-    EXPECT_NEAR(events.soundSeconds, seconds, 1.0);
-    std::vector<AvPair> pairs = testsupport::WithoutLateFlashes(testsupport::PairFlashesWithBeeps(events), run);
-    std::vector<AvPair> before, after;
-    for (const AvPair& p : pairs) (p.flash < pauseAfter ? before : after).push_back(p);
+    EXPECT_NEAR(a.events.soundSeconds, seconds, 1.0);
+    std::printf("%zu flashes drawn late and %zu beeps played wrong by the stimulus\n", run.lateFlashes.size(),
+                run.badBeeps.size());
+    const std::vector<AvPair>&before = a.before, &after = a.after;
     for (const auto& [name, part] : {std::pair{"before the pause", before}, std::pair{"after the pause", after}}) {
         const AvFit fit = testsupport::Fit(part);
         std::printf("%s: %zu flashes with beeps, mean offset %+.1f ms, largest %+.1f ms\n", name, part.size(),

@@ -4,9 +4,6 @@
 #include <QThread>
 #include <cmath>
 #include <cstdlib>
-#include <cstdint>
-#include <numbers>
-#include <vector>
 
 namespace audiotest {
 
@@ -16,20 +13,37 @@ void Pump(int ms) {
 
 SinePlayer::SinePlayer(const std::string& folder, bool warmUp, int seconds, double hz, int latencyMs,
                        const std::string& sink) {
-    std::string samples;
-    const int rate = 44100;
-    for (int i = 0; i < rate * seconds; ++i) {
-        auto v = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * hz * i / rate)));
-        samples.push_back(static_cast<char>(v & 0xFF));
-        samples.push_back(static_cast<char>((v >> 8) & 0xFF));
+    // A module left by a test that ended abnormally would play on under this one; each test runs
+    // in a process of its own, whose first player removes them.
+    static const bool cleared = [] {
+        testsupport::Shell("pactl list short modules 2>/dev/null | awk '$2 == \"module-sine\" {print $1}' | "
+                           "xargs -r -n1 pactl unload-module");
+        return true;
+    }();
+    (void)cleared;
+    module_ = std::atoi(testsupport::Shell("pactl load-module module-sine sink=" + sink + " frequency=" +
+                                           std::to_string(std::lround(hz)) + " 2>/dev/null")
+                            .c_str());
+    // module-sine plays at half of full scale; the tests' levels are those of the players they
+    // had before, at 12000 of 32768.
+    if (module_ > 0) {
+        const std::string inputs = testsupport::Shell("pactl list sink-inputs 2>/dev/null");
+        const std::string owner = "Owner Module: " + std::to_string(module_) + "\n";
+        const std::size_t at = inputs.find(owner);
+        const std::size_t head = at == std::string::npos ? std::string::npos : inputs.rfind("Sink Input #", at);
+        if (head != std::string::npos)
+            testsupport::Shell("pactl set-sink-input-volume " + std::to_string(std::atoi(inputs.c_str() + head + 12)) +
+                               " 0.73242");  // linear
     }
-    std::string path = folder + "sine-" + sink + ".raw";
-    testsupport::WriteFile(path, samples);
-    QStringList args = {"--playback", QString::fromStdString("--device=" + sink), "--format=s16le", "--rate=44100",
-                        "--channels=1"};
-    if (latencyMs > 0) args << QString("--latency-msec=%1").arg(latencyMs);
-    process_.start("pacat", args << QString::fromStdString(path));
-    process_.waitForStarted(5000);
+    if (latencyMs > 0) {
+        // Silence from a player that asks for a short latency; should it underrun, nothing is missed.
+        const std::string path = folder + "silence-" + sink + ".raw";
+        testsupport::WriteFile(path, std::string(std::size_t{44100} * 2 * (seconds + 5), '\0'));
+        holder_.start("pacat", {"--playback", QString::fromStdString("--device=" + sink), "--format=s16le",
+                                "--rate=44100", "--channels=1", QString("--latency-msec=%1").arg(latencyMs),
+                                QString::fromStdString(path)});
+        holder_.waitForStarted(5000);
+    }
     if (warmUp)
         WarmUpSink();
     else
@@ -52,11 +66,17 @@ void WaitForShortSinkLatency() {
 }
 
 SinePlayer::~SinePlayer() {
-    process_.kill();
-    process_.waitForFinished(5000);
+    if (module_ > 0) testsupport::Shell("pactl unload-module " + std::to_string(module_) + " 2>/dev/null");
+    holder_.kill();
+    holder_.waitForFinished(5000);
 }
 
-bool SinePlayer::Playing() const { return process_.state() == QProcess::Running; }
+bool SinePlayer::Playing() const { return module_ > 0; }
+
+testsupport::StimulusVerdict ToneReference::Verdict() {
+    const std::string why = testsupport::ToneDropout(monitor_.Stop(), testsupport::MonitorReference::kRate, hz_);
+    return {!why.empty(), why};
+}
 
 CaptureHarness::CaptureHarness(int bits, int channels, int rate, std::string tempFolder, bool keepReady) {
     settings.RecordAudio = keepReady ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "audio/wave_in_capture.h"
 #include "platform/core/messages.h"
 #include "settings/record_settings.h"
+#include "support/stimulus.h"
 #include "support/test_support.h"
 
 #include <QProcess>
@@ -19,12 +20,13 @@ namespace audiotest {
 // Lets the user-interface side handle messages for `ms` milliseconds.
 void Pump(int ms);
 
-// A sine (1 kHz unless told) played into the null sink for as long as the object lives.
+// A sine (1 kHz unless told, whole hertz) played into a null sink for as long as the object
+// lives. The sound server makes it itself (module-sine), so a late machine cannot make it underrun.
 class SinePlayer {
 public:
-    // `warmUp`: see WarmUpSink. `latencyMs` 0: the player asks for no particular latency, and
-    // the server then lets the sink render up to two seconds ahead.
-    // `sink`: the null sink it plays into.
+    // `warmUp`: see WarmUpSink. `latencyMs` 0: no player asks for a particular latency, and the
+    // server then lets the sink render up to two seconds ahead; otherwise a silent player asks for
+    // that latency, which holds the sink there. `sink`: the null sink it plays into.
     explicit SinePlayer(const std::string& folder, bool warmUp = true, int seconds = 30, double hz = 1000,
                         int latencyMs = 100, const std::string& sink = "rz_null");
     ~SinePlayer();
@@ -32,7 +34,22 @@ public:
 
 private:
     void WarmUpSink();
-    QProcess process_;
+    int module_ = 0;
+    QProcess holder_;
+};
+
+// What the capture's input (the default source) carried, recorded beside the capture from
+// construction on: a tone of `hz` that drops out there failed as a stimulus.
+class ToneReference {
+public:
+    ToneReference(const std::string& folder, double hz, int latencyMs = 200)
+        : monitor_(folder, "@DEFAULT_SOURCE@", latencyMs), hz_(hz) {}
+    // Ends the reference and judges the tone in it.
+    testsupport::StimulusVerdict Verdict();
+
+private:
+    testsupport::MonitorReference monitor_;
+    double hz_;
 };
 
 // Waits until the null sink renders no more than 40 ms ahead of what is heard.

@@ -31,6 +31,8 @@ double SecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::stea
 
 double QuietestWindow(const WaveFile& w, std::size_t first);
 
+std::string LogText() { return testsupport::ReadFile(platform::GetProgramFolder() + "Diary/RiviveZuzuve.log"); }
+
 void ExpectHeader(const WaveFile& w, int bits, int channels, int rate) {
     EXPECT_EQ(w.riff, "RIFF");
     EXPECT_EQ(w.wave, "WAVE");
@@ -82,44 +84,61 @@ class SoundQualityTest : public SoundCaptureTest, public ::testing::WithParamInt
 
 TEST_P(SoundQualityTest, RecordsTheSineWithTheRightHeaderFrequencyAndLength) {
     const Quality q = GetParam();
-    SinePlayer sine(dir.Path());
-    ASSERT_TRUE(sine.Playing());
-    CaptureHarness h(q.bits, q.channels, q.rate, dir.Path());
-    h.Start();
-    Pump(3000);
-    EXPECT_EQ(h.capture->QueuedBuffers(), 3);
-    h.Stop();
+    struct Run {
+        WaveFile w;
+        std::string path;
+        double wall = 0;
+        int queuedWhile = 0, queuedAfter = 0;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Run run = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir folder;
+        Run r;
+        SinePlayer sine(folder.Path());
+        EXPECT_TRUE(sine.Playing());
+        ToneReference reference(folder.Path(), 1000);
+        CaptureHarness h(q.bits, q.channels, q.rate, folder.Path());
+        h.Start();
+        Pump(3000);
+        r.queuedWhile = h.capture->QueuedBuffers();
+        h.Stop();
+        r.queuedAfter = h.capture->QueuedBuffers();
+        r.stimulus = reference.Verdict();
+        r.path = h.capture->TempWavPath();
+        EXPECT_EQ(r.path, folder.File("temp.wav"));
+        r.w = ReadWave(r.path);
+        r.wall = SecondsBetween(h.started, h.stopped);
+        // RZ_KEEP_SOUND_DIR keeps the recordings for a closer look.
+        if (const char* keep = std::getenv("RZ_KEEP_SOUND_DIR"))
+            testsupport::WriteFile(std::string(keep) + "/" + std::to_string(q.bits) + "bit-" +
+                                       std::to_string(q.channels) + "ch-" + std::to_string(q.rate) + ".wav",
+                                   testsupport::ReadFile(r.path));
+        if (const std::string rate = Soxi("-r", r.path); !rate.empty()) {
+            EXPECT_EQ(rate, std::to_string(q.rate));
+            EXPECT_EQ(Soxi("-c", r.path), std::to_string(q.channels));
+            EXPECT_EQ(Soxi("-b", r.path), std::to_string(q.bits));
+            EXPECT_NEAR(std::stod(Soxi("-D", r.path)), Seconds(r.w), 0.001);
+        }
+        return r;
+    });
 
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(h.capture->QueuedBuffers(), 0);
-    EXPECT_EQ(h.capture->TempWavPath(), dir.File("temp.wav"));
-    WaveFile w = ReadWave(h.capture->TempWavPath());
+    EXPECT_EQ(run.queuedWhile, 3);
+    EXPECT_EQ(run.queuedAfter, 0);
+    const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
     ExpectHeader(w, q.bits, q.channels, q.rate);
     // Only whole buffers reach the file: the partly filled last one is not written.
     EXPECT_EQ(w.dataLength % q.bufferBytes, 0u);
-    EXPECT_NEAR(Seconds(w), SecondsBetween(h.started, h.stopped), 0.150);
+    EXPECT_NEAR(Seconds(w), run.wall, 0.150);
     double hz = DominantFrequency(w, w.rate / 5, w.rate, 900, 1100);
     EXPECT_NEAR(hz, 1000, 10);
     PhaseTrack phase = TrackPhase(w, 1000, w.rate / 5);
     std::printf("measured: %u bytes of data, %.3f s recorded in %.3f s, %.0f Hz, largest phase step %.3f rad\n",
-                w.dataLength, Seconds(w), SecondsBetween(h.started, h.stopped), hz, phase.largestStep);
+                w.dataLength, Seconds(w), run.wall, hz, phase.largestStep);
     EXPECT_GT(phase.windows, 50u);
     EXPECT_LT(phase.largestStep, 0.05);
     EXPECT_GT(phase.smallestLevel, 0.2);
-
-    // RZ_KEEP_SOUND_DIR keeps the recordings for a closer look.
-    if (const char* keep = std::getenv("RZ_KEEP_SOUND_DIR"))
-        testsupport::WriteFile(std::string(keep) + "/" + std::to_string(q.bits) + "bit-" +
-                                   std::to_string(q.channels) + "ch-" + std::to_string(q.rate) + ".wav",
-                               testsupport::ReadFile(h.capture->TempWavPath()));
-    std::string rate = Soxi("-r", h.capture->TempWavPath());
-    if (!rate.empty()) {
-        EXPECT_EQ(rate, std::to_string(q.rate));
-        EXPECT_EQ(Soxi("-c", h.capture->TempWavPath()), std::to_string(q.channels));
-        EXPECT_EQ(Soxi("-b", h.capture->TempWavPath()), std::to_string(q.bits));
-        EXPECT_NEAR(std::stod(Soxi("-D", h.capture->TempWavPath())), Seconds(w), 0.001);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, SoundQualityTest,
@@ -161,22 +180,38 @@ class SteadyToneTest : public SoundCaptureTest, public ::testing::WithParamInter
 TEST_P(SteadyToneTest, KeepsItsPitchAndHasNoSilentStretch) {
     const SteadyCase c = GetParam();
     const double hz = 1733;
-    SinePlayer tone(dir.Path(), false, 30, hz, 0);
-    ASSERT_TRUE(tone.Playing());
-    CaptureHarness h(c.quality.bits, c.quality.channels, c.quality.rate, dir.Path(), true);
-    WaitForShortSinkLatency();
-    h.Start();
-    Pump(1500);
-    if (c.pause) {
-        h.Pause();
-        Pump(1000);
-        h.Resume();
-    }
-    Pump(1500);
-    h.Stop();
+    struct Run {
+        WaveFile w;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Run run = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir folder;
+        Run r;
+        SinePlayer tone(folder.Path(), false, 30, hz, 0);
+        EXPECT_TRUE(tone.Playing());
+        CaptureHarness h(c.quality.bits, c.quality.channels, c.quality.rate, folder.Path(), true);
+        WaitForShortSinkLatency();
+        ToneReference reference(folder.Path(), hz);
+        h.Start();
+        Pump(1500);
+        if (c.pause) {
+            h.Pause();
+            Pump(1000);
+            h.Resume();
+        }
+        Pump(1500);
+        h.Stop();
+        r.stimulus = reference.Verdict();
+        r.w = ReadWave(h.capture->TempWavPath());
+        if (const char* keep = std::getenv("RZ_KEEP_SOUND_DIR"))
+            testsupport::WriteFile(std::string(keep) + "/steady-" + std::to_string(c.quality.rate) +
+                                       (c.pause ? "-paused" : "") + ".wav",
+                                   testsupport::ReadFile(h.capture->TempWavPath()));
+        return r;
+    });
 
     EXPECT_TRUE(boxes.Boxes().empty());
-    WaveFile w = ReadWave(h.capture->TempWavPath());
+    const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
     ASSERT_GT(Seconds(w), 2.5);
     const std::size_t skip = w.rate / 5;
@@ -186,10 +221,6 @@ TEST_P(SteadyToneTest, KeepsItsPitchAndHasNoSilentStretch) {
                 found, quietest, Seconds(w));
     EXPECT_NEAR(found, hz, hz * 0.01);
     EXPECT_GT(quietest, 0.1);
-    if (const char* keep = std::getenv("RZ_KEEP_SOUND_DIR"))
-        testsupport::WriteFile(std::string(keep) + "/steady-" + std::to_string(c.quality.rate) +
-                                   (c.pause ? "-paused" : "") + ".wav",
-                               testsupport::ReadFile(h.capture->TempWavPath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,21 +256,35 @@ TEST_F(SoundCaptureTest, PauseRemovesItsSecondsWhileTheBuffersKeepCirculating) {
 }
 
 TEST_F(SoundCaptureTest, HoldingTheUserInterfaceThreadForOneSecondLosesNoSound) {
-    SinePlayer sine(dir.Path());
-    CaptureHarness h(16, 2, 44100, dir.Path());
-    h.Start();
-    Pump(700);
-    std::this_thread::sleep_for(1s);  // the window handles no message meanwhile
-    Pump(1300);
-    h.Stop();
+    struct Run {
+        WaveFile w;
+        double wall = 0;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Run run = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir folder;
+        Run r;
+        SinePlayer sine(folder.Path());
+        ToneReference reference(folder.Path(), 1000);
+        CaptureHarness h(16, 2, 44100, folder.Path());
+        h.Start();
+        Pump(700);
+        std::this_thread::sleep_for(1s);  // the window handles no message meanwhile
+        Pump(1300);
+        h.Stop();
+        r.stimulus = reference.Verdict();
+        r.w = ReadWave(h.capture->TempWavPath());
+        r.wall = SecondsBetween(h.started, h.stopped);
+        return r;
+    });
 
     EXPECT_TRUE(boxes.Boxes().empty());
-    WaveFile w = ReadWave(h.capture->TempWavPath());
+    const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
-    EXPECT_NEAR(Seconds(w), SecondsBetween(h.started, h.stopped), 0.150);
+    EXPECT_NEAR(Seconds(w), run.wall, 0.150);
     PhaseTrack phase = TrackPhase(w, 1000, w.rate / 5);
     std::printf("measured: %.3f s of sound in %.3f s, largest phase step %.3f rad, smallest level %.2f\n",
-                Seconds(w), SecondsBetween(h.started, h.stopped), phase.largestStep, phase.smallestLevel);
+                Seconds(w), run.wall, phase.largestStep, phase.smallestLevel);
     EXPECT_GT(phase.windows, 60u);
     EXPECT_LT(phase.largestStep, 0.05);
     EXPECT_GT(phase.smallestLevel, 0.2);
@@ -248,20 +293,34 @@ TEST_F(SoundCaptureTest, HoldingTheUserInterfaceThreadForOneSecondLosesNoSound) 
 // A monitor of a sink that has just gained a stream delivers nothing for up to its idle block: the
 // start of the sound keeps that time as silence, and the sound stays as long as the recording.
 TEST_F(SoundCaptureTest, AServerSlowToDeliverAtTheStartLeavesSilenceNotAShorterSound) {
-    SinePlayer sine(dir.Path(), false);
-    CaptureHarness h(16, 1, 22050, dir.Path());
-    h.Start();
-    Pump(3000);
-    h.Stop();
+    struct Run {
+        WaveFile w;
+        double wall = 0;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Run run = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir folder;
+        Run r;
+        SinePlayer sine(folder.Path(), false);
+        ToneReference reference(folder.Path(), 1000);
+        CaptureHarness h(16, 1, 22050, folder.Path());
+        h.Start();
+        Pump(3000);
+        h.Stop();
+        r.stimulus = reference.Verdict();
+        r.w = ReadWave(h.capture->TempWavPath());
+        r.wall = SecondsBetween(h.started, h.stopped);
+        return r;
+    });
 
     EXPECT_TRUE(boxes.Boxes().empty());
-    WaveFile w = ReadWave(h.capture->TempWavPath());
+    const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
-    EXPECT_NEAR(Seconds(w), SecondsBetween(h.started, h.stopped), 0.150);
+    EXPECT_NEAR(Seconds(w), run.wall, 0.150);
     std::size_t lead = 0;
     while (lead < w.samples.size() && w.samples[lead] == 0) ++lead;
-    std::printf("measured: %.3f s of sound in %.3f s, %.3f s of it silence at the start\n", Seconds(w),
-                SecondsBetween(h.started, h.stopped), static_cast<double>(lead) / w.rate);
+    std::printf("measured: %.3f s of sound in %.3f s, %.3f s of it silence at the start\n", Seconds(w), run.wall,
+                static_cast<double>(lead) / w.rate);
     ASSERT_GT(w.samples.size(), lead + w.rate);
     EXPECT_NEAR(DominantFrequency(w, w.samples.size() - w.rate, w.rate, 900, 1100), 1000, 10);
     EXPECT_LT(TrackPhase(w, 1000, lead + w.rate / 10).largestStep, 0.05);
@@ -271,21 +330,35 @@ TEST_F(SoundCaptureTest, AServerSlowToDeliverAtTheStartLeavesSilenceNotAShorterS
 // device opened at the start would be handed nothing of that: kept ready while sound may be
 // recorded, the device finds the sound at once.
 TEST_F(SoundCaptureTest, ADeviceKeptReadyFindsTheSoundAtOnceBehindASlowPlayer) {
-    SinePlayer sine(dir.Path(), false, 30, 1000, 0);
-    CaptureHarness h(16, 1, 22050, dir.Path(), true);
-    WaitForShortSinkLatency();
-    std::size_t logBefore = testsupport::ReadFile(platform::GetProgramFolder() + "Diary/RiviveZuzuve.log").size();
-    h.Start();
-    Pump(1500);
-    h.Stop();
+    struct Run {
+        WaveFile w;
+        std::string log;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Run run = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir folder;
+        Run r;
+        SinePlayer sine(folder.Path(), false, 30, 1000, 0);
+        CaptureHarness h(16, 1, 22050, folder.Path(), true);
+        WaitForShortSinkLatency();
+        ToneReference reference(folder.Path(), 1000);
+        std::size_t logBefore = LogText().size();
+        h.Start();
+        Pump(1500);
+        h.Stop();
+        r.stimulus = reference.Verdict();
+        r.w = ReadWave(h.capture->TempWavPath());
+        r.log = LogText().substr(logBefore);
+        return r;
+    });
 
     EXPECT_TRUE(boxes.Boxes().empty());
-    WaveFile w = ReadWave(h.capture->TempWavPath());
+    const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
     std::size_t lead = 0;
     while (lead < w.samples.size() && w.samples[lead] == 0) ++lead;
-    std::string log = testsupport::ReadFile(platform::GetProgramFolder() + "Diary/RiviveZuzuve.log").substr(logBefore);
-    std::printf("measured: %.3f s of silence at the start; log: %s\n", static_cast<double>(lead) / w.rate, log.c_str());
+    std::printf("measured: %.3f s of silence at the start; log: %s\n", static_cast<double>(lead) / w.rate,
+                run.log.c_str());
     EXPECT_LT(lead, w.rate / 10u);  // the sink's short lead at the start
     EXPECT_GT(QuietestWindow(w, w.rate / 10), 0.1);
 }
@@ -293,27 +366,44 @@ TEST_F(SoundCaptureTest, ADeviceKeptReadyFindsTheSoundAtOnceBehindASlowPlayer) {
 // Without the device kept ready the same start leaves silence for what the server never delivered,
 // and the log says how long.
 TEST_F(SoundCaptureTest, SoundTheServerNeverDeliveredIsSilenceAndLogged) {
-    SinePlayer sine(dir.Path(), false, 30, 1000, 0);
-    Pump(2500);  // the player has played out the idle sink's lead and holds the sink at its own
-    std::size_t logBefore = testsupport::ReadFile(platform::GetProgramFolder() + "Diary/RiviveZuzuve.log").size();
-    CaptureHarness h(16, 1, 22050, dir.Path());
-    h.Start();
-    Pump(3000);
-    h.Stop();
+    struct Run {
+        WaveFile w;
+        std::string log;
+        double wall = 0;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Run run = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir folder;
+        Run r;
+        SinePlayer sine(folder.Path(), false, 30, 1000, 0);
+        // The reference asks for the sink's own long latency, which it must keep.
+        ToneReference reference(folder.Path(), 1000, 2000);
+        Pump(2500);  // the tone has played out the idle sink's lead, which stays long
+        std::size_t logBefore = LogText().size();
+        CaptureHarness h(16, 1, 22050, folder.Path());
+        h.Start();
+        Pump(3000);
+        h.Stop();
+        r.stimulus = reference.Verdict();
+        r.w = ReadWave(h.capture->TempWavPath());
+        r.log = LogText().substr(logBefore);
+        r.wall = SecondsBetween(h.started, h.stopped);
+        return r;
+    });
 
-    WaveFile w = ReadWave(h.capture->TempWavPath());
+    const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
     std::size_t lead = 0;
     while (lead < w.samples.size() && w.samples[lead] == 0) ++lead;
-    std::string log = testsupport::ReadFile(platform::GetProgramFolder() + "Diary/RiviveZuzuve.log").substr(logBefore);
-    std::printf("measured: %.3f s of silence at the start; log: %s\n", static_cast<double>(lead) / w.rate, log.c_str());
-    ASSERT_GT(lead, w.rate / 10u) << "the player did not hold the sink at a long latency";
+    std::printf("measured: %.3f s of silence at the start; log: %s\n", static_cast<double>(lead) / w.rate,
+                run.log.c_str());
+    ASSERT_GT(lead, w.rate / 10u) << "the sink did not render far ahead";
     unsigned loggedMs = 0;
-    const std::size_t at = log.find("Sound starts with ");
+    const std::size_t at = run.log.find("Sound starts with ");
     ASSERT_NE(at, std::string::npos);
-    loggedMs = static_cast<unsigned>(std::atoi(log.c_str() + at + 18));
+    loggedMs = static_cast<unsigned>(std::atoi(run.log.c_str() + at + 18));
     EXPECT_NEAR(loggedMs, 1000.0 * lead / w.rate, 25);
-    EXPECT_NEAR(Seconds(w), SecondsBetween(h.started, h.stopped), 0.150);
+    EXPECT_NEAR(Seconds(w), run.wall, 0.150);
     EXPECT_LT(TrackPhase(w, 1000, lead + w.rate / 10).largestStep, 0.05);
 }
 
@@ -356,8 +446,6 @@ std::string WaveInText(platform::MMRESULT code) {
     platform::SystemWaveIn().waveInGetErrorTextA(code, text, sizeof text);
     return text;
 }
-
-std::string LogText() { return testsupport::ReadFile(platform::GetProgramFolder() + "Diary/RiviveZuzuve.log"); }
 
 // A socket that accepts connections and never answers, standing for a hung sound server.
 class SilentServer {
