@@ -22,6 +22,8 @@
 //                                  256 of a memfd. Otherwise shared memory, rows unpadded.
 //   CloseWindow()                  the window goes away: its stream ends
 //   RefuseShortcut(s id)           that shortcut is not given at the next binding (only)
+//   AssignShortcut(s id, s keys)   that shortcut is given with `keys` in place of its preferred
+//                                  trigger at the next binding (only)
 //   Activate(s id)                 a bound shortcut is pressed and released
 //   Calls() -> s                   the portal calls so far, one a line ("Method key=value ...")
 // The chooser refuses (response 1) while the file $RZ_CHOOSER_REFUSE exists, unless a restore
@@ -37,6 +39,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -612,10 +615,11 @@ private:
                                 .arg(s.id, s.props.value(QStringLiteral("description")).toString(), trigger));
                 if (refused_.remove(s.id)) continue;
                 bound_.insert(s.id);
+                const QString keys = assigned_.contains(s.id) ? assigned_.take(s.id) : trigger;
                 given.append({s.id,
                               {{QStringLiteral("description"), s.props.value(QStringLiteral("description"))},
-                               {QStringLiteral("trigger_description"), trigger.isEmpty() ? QStringLiteral("Unassigned")
-                                                                                         : QStringLiteral("Press ") + trigger}}});
+                               {QStringLiteral("trigger_description"), keys.isEmpty() ? QStringLiteral("Unassigned")
+                                                                                      : QStringLiteral("Press ") + keys}}});
             }
             Answer(m, options, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(given)}});
             return true;
@@ -651,6 +655,8 @@ private:
             pipewire_.Close(window_);
         } else if (member == QLatin1String("RefuseShortcut")) {
             refused_.insert(a.value(0).toString());
+        } else if (member == QLatin1String("AssignShortcut")) {
+            assigned_.insert(a.value(0).toString(), a.value(1).toString());
         } else if (member == QLatin1String("Activate")) {
             const QString id = a.value(0).toString();
             if (keysSession_.isEmpty() || !bound_.contains(id)) {
@@ -684,6 +690,7 @@ private:
     QSet<QString> tokens_;
     int tokenCount_ = 0;
     QSet<QString> refused_, bound_;
+    QHash<QString, QString> assigned_;  // shortcut: the keys given in place of its preferred ones
     QString calls_;
 };
 
