@@ -116,7 +116,14 @@ SmallTmpfs::~SmallTmpfs() {
     if (mounted_) testsupport::Run("umount", {"-l", folder_});
 }
 
-std::vector<long> PixelsOff(const std::string& video, const QImage& expected, int tolerance) {
+QRect TrayPanel() {
+    const std::vector<std::string> panels = testsupport::FindWindows("^panel$");
+    if (panels.empty()) return {};
+    const testsupport::WindowRect r = testsupport::WindowGeometry(panels[0]);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+std::vector<long> PixelsOff(const std::string& video, const QImage& expected, QRect ignored, int tolerance) {
     const QImage want = expected.convertToFormat(QImage::Format_RGB32);
     int code = -1;
     const std::string raw = testsupport::Run(
@@ -130,8 +137,9 @@ std::vector<long> PixelsOff(const std::string& video, const QImage& expected, in
         for (int y = 0; y < want.height(); ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(want.constScanLine(y));
             for (int x = 0; x < want.width(); ++x, p += 3)
-                bad += std::abs(p[0] - qRed(row[x])) > tolerance || std::abs(p[1] - qGreen(row[x])) > tolerance ||
-                       std::abs(p[2] - qBlue(row[x])) > tolerance;
+                bad += !ignored.contains(x, y) &&
+                       (std::abs(p[0] - qRed(row[x])) > tolerance || std::abs(p[1] - qGreen(row[x])) > tolerance ||
+                        std::abs(p[2] - qBlue(row[x])) > tolerance);
         }
         off.push_back(bad);
     }

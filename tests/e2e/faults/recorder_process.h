@@ -71,8 +71,12 @@ double StreamSeconds(const std::string& path, const char* which);
 // The duration a reader takes from the header (for a WAVE file: data length / byte rate).
 double HeaderSeconds(const std::string& path);
 
-// For every frame of `video`, the pixels that differ from `expected` (a picture of the frame's
-// size) by more than `tolerance` in a colour component; empty when the video cannot be read.
-std::vector<long> PixelsOff(const std::string& video, const QImage& expected, int tolerance = 40);
+// For every frame of `video`, the pixels outside `ignored` (frame coordinates) that differ from
+// `expected` (a picture of the frame's size) by more than `tolerance` in a colour component;
+// empty when the video cannot be read.
+std::vector<long> PixelsOff(const std::string& video, const QImage& expected, QRect ignored = {},
+                            int tolerance = 40);
+// The session's tray panel (the desktop's, holding the tray icons) on the screen; empty without one.
+QRect TrayPanel();
 
 }  // namespace faults

@@ -1,5 +1,6 @@
 // The status strip is never in the recording: a region of the whole screen puts it above the
-// screen, off the picture, every frame holds the desktop alone, and the hot keys still stop it.
+// screen, off the picture (where no window manager moves it back), every frame holds the desktop
+// alone, and the hot keys still stop the recording.
 #include "companions/phrasebook/phrasebook.h"
 #include "e2e/app/box_text.h"
 #include "e2e/faults/recorder_process.h"
@@ -41,7 +42,8 @@ TEST_F(StatusStrip, AWholeScreenRegionKeepsTheStripAndTheFrameOffThePicture) {
     std::string video;
     for (const auto& entry : std::filesystem::directory_iterator(out.Path())) video = entry.path();
     ASSERT_FALSE(video.empty()) << Log();
-    const std::vector<long> off = PixelsOff(video, desktop);
+    // The tray panel is the desktop's (its icon is how the tray reaches Pause and Stop).
+    const std::vector<long> off = PixelsOff(video, desktop, TrayPanel());
     ASSERT_GE(off.size(), 10u) << "about 3 s at 5 fps";
     for (std::size_t i = 0; i < off.size(); ++i) EXPECT_EQ(off[i], 0) << "frame " << i;
 }

@@ -123,7 +123,9 @@ TEST_F(TwoMonitors, EachMonitorAndAllRecordExactlyTheirPixels) {
             EXPECT_TRUE(Near(halves, 1, c.rightRed ? 255 : 0, 0, c.rightRed ? 0 : 255)) << (last ? "last" : "first");
         }
         // Frame by frame: the desktop's picture alone, no pixel of the strip or another window.
-        const std::vector<long> off = PixelsOff(video, desktopPicture.copy(c.recorded));
+        // The tray panel is the desktop's (its icon is how the tray reaches Pause and Stop).
+        const std::vector<long> off =
+            PixelsOff(video, desktopPicture.copy(c.recorded), TrayPanel().translated(-c.recorded.topLeft()));
         ASSERT_GE(off.size(), 10u) << "3 s at 5 fps";
         for (std::size_t i = 0; i < off.size(); ++i) EXPECT_EQ(off[i], 0) << "frame " << i;
         recorder_.kill();
