@@ -52,6 +52,8 @@ class PortalHotKeys final : public HotKeys {
 public:
     PortalHotKeys();
     ~PortalHotKeys() override;
+    // True once the key is to be asked for: what the desktop gave is known only when the binding
+    // has ended (Binding() false), from States().
     bool Register(WindowHandle window, int id, unsigned mask, int vkCode) override;
     bool Unregister(WindowHandle window, int id) override;
     void Describe(int id, const std::string& name, const std::string& description) override;

@@ -154,10 +154,14 @@ bool Shows(const Cast& cast, const CastArea& area) {
     return false;
 }
 
-// Takes `pointer` as the wish for casts from now on; true when the open cast draws the pointer
-// otherwise (and would draw it as wished once opened again).
-bool PointerDiffers(const Cast& cast, CastPointer pointer) {
+// `pointer` becomes the wish for the casts opened from now on (Any keeps the last one).
+void WantPointer(CastPointer pointer) {
     if (pointer != CastPointer::Any) State().pointer = pointer == CastPointer::Shown;
+}
+
+// True when `cast` draws the pointer otherwise than wished, and would draw it as wished once
+// opened again (a cast with cursor metadata leaves the pointer to the recorder).
+bool PointerAsNotWished(const Cast& cast) {
     if (cast.parts.empty() || cast.kind.pointerMetadata) return false;
     return wayland::ChooseCursorMode(cast.cursorModes, State().pointer) != cast.cursorMode;
 }
@@ -171,10 +175,13 @@ CastFault EnsureScreenCast(int frameRate, const CastArea* area, CastPointer poin
     if (state.opening) return CastFault::TimedOut;
     const Cast current = CurrentCast();
     const bool wantWindow = state.wanted == CastSource::Window;
-    const bool redraw = PointerDiffers(current, pointer);
-    if (redraw) LogXLine("Screen cast: opened again for the pointer to be drawn as the recording wants");
-    const bool open =
-        !current.parts.empty() && current.Open() && current.kind.window == wantWindow && !redraw;
+    WantPointer(pointer);
+    bool open = !current.parts.empty() && current.Open() && current.kind.window == wantWindow;
+    if (open && PointerAsNotWished(current)) {
+        LogXLine(std::string("Screen cast: opened again for the desktop to ") +
+                 (state.pointer ? "draw its pointer" : "leave its pointer out"));
+        open = false;
+    }
     if (open && (wantWindow || !area || Shows(current, *area))) return CastFault::None;
     if (!open) {
         state.askedAgain = false;
@@ -198,7 +205,7 @@ CastFault EnsureScreenCast(int frameRate, const CastArea* area, CastPointer poin
 CastFault PickCastWindow(int frameRate, int* width, int* height, CastPointer pointer) {
     CastState& state = State();
     if (state.opening) return CastFault::TimedOut;
-    PointerDiffers({}, pointer);
+    WantPointer(pointer);
     const CastFault fault = OpenCast(CastSource::Window, frameRate);
     if (fault != CastFault::None) return fault;
     state.wanted = CastSource::Window;
