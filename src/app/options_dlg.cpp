@@ -248,9 +248,11 @@ std::string RowMessage(const HotKeySlot& slot, int code, unsigned mask, const st
     return GetText("MsgBox", slot.registering) + HotKeyText(code, mask) + outcome;
 }
 
-// How a key asked of the desktop's portal went, from what it gave.
-std::string PortalOutcome(const platform::wayland::ShortcutState* state) {
-    if (!state || !state->given) return GetText("MsgBox", "HotkeyNotGiven");
+// How a key asked of the desktop's portal went, from what it gave (`fault`: why it gave none).
+std::string PortalOutcome(const platform::wayland::ShortcutState* state, const std::string& fault) {
+    if (!state || !state->given)
+        return GetText("MsgBox", "HotkeyNotGiven") +
+               (fault.empty() ? std::string() : std::string(" ") + GetText("Option", "ShortcutsFault") + fault);
     if (state->asAsked) return GetText("MsgBox", "SaveSuccess");
     if (state->trigger.empty()) return GetText("MsgBox", "HotkeyKeysUnsaid");
     return GetText("MsgBox", "HotkeyGivenOther") + state->trigger;
@@ -284,7 +286,7 @@ void COptionsDlg::TellPortalRows(platform::wayland::PortalHotKeys& portal,
         const platform::wayland::ShortcutState* state = nullptr;
         for (const platform::wayland::ShortcutState& s : states)
             if (answered && s.id == slot.id) state = &s;
-        Tell(RowMessage(slot, row.code, row.mask, PortalOutcome(state)));
+        Tell(RowMessage(slot, row.code, row.mask, PortalOutcome(state, answered ? portal.Fault() : std::string())));
     }
 }
 
