@@ -3,8 +3,8 @@
 // options and the Start, Pause and Stop hot keys. OK copies the options into the process-wide
 // record at once and re-registers every hot key whose mask or code changed, telling the user
 // how each registration went (on a desktop portal, once the desktop has said which keys it
-// gave: a key refused or changed is said so); the caller fills the hot keys before it opens and saves them
-// after OK.
+// gave: a key refused or changed is said so); the caller fills the hot keys before it opens and
+// saves them after OK.
 // Thread contract: user-interface thread only.
 #include "platform/core/messages.h"
 #include "platform/wayland/portal_shortcuts.h"
