@@ -224,25 +224,23 @@ bool CastEmbedsCursor() {
     return !(!cast.parts.empty() && cast.kind.pointerMetadata);
 }
 
-bool CastOffersWindows() {
-    static const bool offered = [] {
-        wayland::ScreenCastOffer offer;
+namespace {
+
+// The portal's offer, read once (nothing offered without a portal).
+const wayland::ScreenCastOffer& Offer() {
+    static const wayland::ScreenCastOffer offer = [] {
+        wayland::ScreenCastOffer read;
         std::string detail;
-        return wayland::ReadScreenCastOffer(&offer, &detail) == CastFault::None &&
-               (offer.sourceTypes & wayland::kSourceWindow) != 0;
+        return wayland::ReadScreenCastOffer(&read, &detail) == CastFault::None ? read : wayland::ScreenCastOffer{};
     }();
-    return offered;
+    return offer;
 }
 
-bool CastOffersCursorMetadata() {
-    static const bool offered = [] {
-        wayland::ScreenCastOffer offer;
-        std::string detail;
-        return wayland::ReadScreenCastOffer(&offer, &detail) == CastFault::None &&
-               (offer.cursorModes & wayland::kCursorMetadata) != 0;
-    }();
-    return offered;
-}
+}  // namespace
+
+bool CastOffersWindows() { return (Offer().sourceTypes & wayland::kSourceWindow) != 0; }
+
+bool CastOffersCursorMetadata() { return (Offer().cursorModes & wayland::kCursorMetadata) != 0; }
 
 std::unique_ptr<ScreenSource> OpenCastScreenSource(std::string* note) {
     const Cast cast = CurrentCast();

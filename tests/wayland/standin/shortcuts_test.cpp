@@ -19,7 +19,23 @@
 namespace wayland {
 namespace {
 
-class StandInShortcuts : public StandInDesktop {};
+class StandInShortcuts : public StandInDesktop {
+protected:
+    // The keys of `settings` bound through the portal as the main window binds them; false when
+    // the desktop did not answer in time.
+    static bool RegisterAndSettle(platform::wayland::PortalHotKeys& portal, platform::WindowHandle window,
+                                  const settings::RecordSettings& settings, int* registered = nullptr) {
+        const int count = app::RegisterHotKeys(portal, window, settings);
+        if (registered) *registered = count;
+        return Settle(portal);
+    }
+    static bool Settle(platform::wayland::PortalHotKeys& portal) {
+        return testsupport::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return !portal.Binding();
+        }, std::chrono::seconds(10));
+    }
+};
 
 TEST_F(StandInShortcuts, ActivationsStartPauseAndStopARecordingWhileAnotherWindowHasTheFocus) {
     WriteConfig(QRect(300, 200, 401, 201));
@@ -58,14 +74,9 @@ TEST_F(StandInShortcuts, TheOptionsDialogShowsWhatTheDesktopGaveAndAsksAgain) {
     settings.PauseHotkey = 120;
     settings.StopHotkey = 121;
     settings.StopCtrl = 1;
-    EXPECT_EQ(app::RegisterHotKeys(portal, window.Handle(), settings), 3);
-    auto settle = [&] {
-        return testsupport::WaitUntil([&] {
-            QCoreApplication::processEvents();
-            return !portal.Binding();
-        }, std::chrono::seconds(10));
-    };
-    ASSERT_TRUE(settle());
+    int registered = 0;
+    ASSERT_TRUE(RegisterAndSettle(portal, window.Handle(), settings, &registered));
+    EXPECT_EQ(registered, 3);
     EXPECT_NE(StandIn("Calls").find("stop-recording description=Stop recording preferred_trigger=CTRL+F10"),
               std::string::npos);
 
@@ -88,7 +99,7 @@ TEST_F(StandInShortcuts, TheOptionsDialogShowsWhatTheDesktopGaveAndAsksAgain) {
     ASSERT_NE(again, nullptr);
     again->click();
     EXPECT_EQ(text(IDC_START_GIVEN), GetText("Option", "ShortcutAsking"));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(Settle(portal));
     EXPECT_EQ(text(IDC_START_GIVEN), given + "Press F8");
     EXPECT_EQ(text(IDC_PAUSE_GIVEN), given + "Press F9");
     const std::string later = StandIn("Calls").substr(before);
@@ -107,11 +118,7 @@ TEST_F(StandInShortcuts, TheOptionsMessageSaysWhatEachKeyBecame) {
     settings.StartHotkey = 119;
     settings.PauseHotkey = 120;
     settings.StopHotkey = 121;
-    app::RegisterHotKeys(portal, window.Handle(), settings);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return !portal.Binding();
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RegisterAndSettle(portal, window.Handle(), settings));
 
     StandIn("AssignShortcut", {"string:start-recording", "string:CTRL+F12"});
     StandIn("RefuseShortcut", {"string:pause-recording"});
