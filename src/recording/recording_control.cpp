@@ -172,10 +172,11 @@ void RecordingControl::OnStart() {
         job_.RecordAudio = 0;
     }
 
-    if (screenGate_.castEmbedsCursor && screenGate_.castEmbedsCursor() &&
-        (job_.RecordMouse || job_.HighLightMouse || job_.ClickHighMouse)) {
-        WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
-                     "marks are drawn");
+    // The desktop draws its pointer into the cast (or leaves it out, the cursor not recorded).
+    if (screenGate_.castEmbedsCursor && screenGate_.castEmbedsCursor()) {
+        if (job_.RecordMouse)
+            WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
+                         "marks are drawn");
         job_.RecordMouse = job_.HighLightMouse = job_.ClickHighMouse = 0;
     }
 
