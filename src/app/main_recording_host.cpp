@@ -9,7 +9,6 @@
 #include "finishing/record_finish.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/screen_pixels.h"
-#include "platform/wayland/screen_backend.h"
 #include "recording/show_status_dlg.h"
 
 #include <QGuiApplication>
@@ -32,9 +31,10 @@ void MainRecordingHost::CreateStatusWindow() {
     status_->SetMainActions({[this] { dlg_.RunCommand(IDC_PAUSE); },
                              [this] { dlg_.RunCommand(IDC_START); },
                              [this] { dlg_.RunCommand(IDC_STOP); }});
-    // A Wayland compositor places the windows XWayland maps as it likes (sway centres them):
-    // there the strip is placed by the recorder alone, as X11 window managers leave it.
-    if (platform::UsesScreenCastPortal()) status_->setWindowFlag(Qt::BypassWindowManagerHint);
+    // The strip is placed by the recorder alone: a Wayland compositor places the windows XWayland
+    // maps as it likes (sway centres them), and an X11 window manager may pull a window placed
+    // off the screen back onto it, into the recorded picture.
+    status_->setWindowFlag(Qt::BypassWindowManagerHint);
     status_->hide();
     dlg_.SetStatusWindow(status_.get());
 }

@@ -12,8 +12,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,57 @@ void COptionsDlg::Tell(const std::string& text) {
     platform::MessageBox(Handle(), text, "", platform::MB_OK);
 }
 
+namespace {
+
+constexpr int kPortalWaitMs = 70000;  // beyond the portal's own limit for an answer
+
+// The message of a re-registered row: the row's text and keys, then how it went.
+std::string RowMessage(const HotKeySlot& slot, int code, unsigned mask, const std::string& outcome) {
+    return GetText("MsgBox", slot.registering) + HotKeyText(code, mask) + outcome;
+}
+
+// How a key asked of the desktop's portal went, from what it gave (`fault`: why it gave none).
+std::string PortalOutcome(const platform::wayland::ShortcutState* state, const std::string& fault) {
+    if (!state || !state->given)
+        return GetText("MsgBox", "HotkeyNotGiven") +
+               (fault.empty() ? std::string() : std::string(" ") + GetText("Option", "ShortcutsFault") + fault);
+    if (state->asAsked) return GetText("MsgBox", "SaveSuccess");
+    if (state->trigger.empty()) return GetText("MsgBox", "HotkeyKeysUnsaid");
+    return GetText("MsgBox", "HotkeyGivenOther") + state->trigger;
+}
+
+}  // namespace
+
+// The portal binds keys once control returns to the event loop and the desktop answers: the
+// windows keep working meanwhile, this dialog aside, for as long as the portal waits for it.
+void COptionsDlg::TellPortalRows(platform::wayland::PortalHotKeys& portal,
+                                 const std::vector<AskedRow>& rows) {
+    if (rows.empty()) return;
+    if (portal.Binding()) {
+        setEnabled(false);
+        QEventLoop loop;
+        QTimer poll, limit;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!portal.Binding()) loop.quit();
+        });
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        poll.start(50);
+        limit.start(kPortalWaitMs);
+        loop.exec();
+        setEnabled(true);
+    }
+    const bool answered = !portal.Binding();
+    const std::vector<platform::wayland::ShortcutState> states = portal.States();
+    for (const AskedRow& row : rows) {
+        const HotKeySlot& slot = HotKeySlots()[row.row];
+        const platform::wayland::ShortcutState* state = nullptr;
+        for (const platform::wayland::ShortcutState& s : states)
+            if (answered && s.id == slot.id) state = &s;
+        Tell(RowMessage(slot, row.code, row.mask, PortalOutcome(state, answered ? portal.Fault() : std::string())));
+    }
+}
+
 void COptionsDlg::OnOK() {
     // The options take effect at once, even if a hot key below keeps the dialog open.
     options_.StartMinimize = StartMinimize;
@@ -245,12 +298,20 @@ void COptionsDlg::OnOK() {
     options_.MiniTray = MiniTray;
     options_.CloseTray = CloseTray;
 
+    // A desktop's portal says what it gave only later: its rows are told once it has answered,
+    // also when a row below keeps the dialog open.
+    auto* portal = dynamic_cast<platform::wayland::PortalHotKeys*>(&keys_);
+    std::vector<AskedRow> asked;
+    auto tellAsked = [&] {
+        if (portal) TellPortalRows(*portal, asked);
+    };
     const std::string selectKeyFirst = GetText("MsgBox", "SelectKeyFirst");
     const std::string selectKeyWithCtrl = GetText("MsgBox", "SelectKeyWithCTRL");
     for (std::size_t row = 0; row < kHotKeyRows.size(); ++row) {
         const HotKeyRowControls& controls = kHotKeyRows[row];
         const QComboBox* list = KeyList(static_cast<int>(row));
         if (!list || list->currentIndex() < 0) {
+            tellAsked();
             Tell(selectKeyFirst);
             return;
         }
@@ -262,6 +323,7 @@ void COptionsDlg::OnOK() {
             HotKeyMask(checked(controls.ctrl), checked(controls.shift), checked(controls.alt));
         const int code = KeyNameToCode(list->currentText().toStdString());
         if (mask != 0 && code == 0) {
+            tellAsked();
             Tell(selectKeyWithCtrl);
             return;
         }
@@ -271,12 +333,15 @@ void COptionsDlg::OnOK() {
         const HotKeySlot& slot = HotKeySlots()[row];
         keys_.Unregister(mainWindow_, slot.id);
         const bool registered = keys_.Register(mainWindow_, slot.id, mask, code);
-        Tell(GetText("MsgBox", slot.registering) + HotKeyText(code, mask) +
-             GetText("MsgBox", registered ? "SaveSuccess" : "Fail"));
+        if (portal)
+            asked.push_back({row, code, mask});
+        else
+            Tell(RowMessage(slot, code, mask, GetText("MsgBox", registered ? "SaveSuccess" : "Fail")));
         // Kept whether or not the key could be had: it is what the user chose.
         stored.Mask = static_cast<std::int32_t>(mask);
         stored.Hotkey = code;
     }
+    tellAsked();
     accept();
 }
 

@@ -2,8 +2,9 @@
 // COptionsDlg: the Options dialog (template 138). It edits working copies of the five program
 // options and the Start, Pause and Stop hot keys. OK copies the options into the process-wide
 // record at once and re-registers every hot key whose mask or code changed, telling the user
-// how each registration went; the caller fills the hot keys before it opens and saves them
-// after OK.
+// how each registration went (on a desktop portal, once the desktop has said which keys it
+// gave: a key refused or changed is said so); the caller fills the hot keys before it opens and
+// saves them after OK.
 // Thread contract: user-interface thread only.
 #include "platform/core/messages.h"
 #include "platform/wayland/portal_shortcuts.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -86,6 +88,14 @@ private:
     void AddPortalShortcuts(platform::wayland::PortalHotKeys& portal);
     void ShowPortalShortcuts(const platform::wayland::PortalHotKeys& portal);
     void Tell(const std::string& text);
+    // A row whose key was asked of the desktop's portal.
+    struct AskedRow {
+        std::size_t row;
+        int code;
+        unsigned mask;
+    };
+    // Waits for the portal's answer and tells, for each row, what the desktop gave.
+    void TellPortalRows(platform::wayland::PortalHotKeys& portal, const std::vector<AskedRow>& rows);
 
     settings::RecordSettings& options_;
     platform::HotKeys& keys_;

@@ -383,7 +383,7 @@ void CRiviveZuzuveDlg::SetLineText(int id, const std::string& text) {
 
 void CRiviveZuzuveDlg::UpdateStatusLines() {
     SetLineText(IDC_AREA_LINE, AreaLineText(settings_.RecordMode));
-    SetLineText(IDC_CURSOR_LINE, CursorLineText(settings_.RecordMouse));
+    SetLineText(IDC_CURSOR_LINE, CursorLineText(settings_.RecordMouse, video_settings::DesktopDrawsPointer()));
     std::string type;
     if (VideoTypeLineText(settings_.VideoType, type)) SetLineText(IDC_TYPE_LINE, type);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the main window's status lines.
 #include "resources/resource_ids.h"
+#include "video_settings/pointer_offer.h"
 #include "video_settings/video_formats.h"
 
 #include <string>

@@ -313,7 +313,8 @@ void CRegionDlg::OnSelectWindowOnPortal() {
     }
     int width = 0, height = 0;
     const platform::wayland::CastFault fault =
-        platform::PickCastWindow(settings_.FrameRate, &width, &height);
+        platform::PickCastWindow(settings_.FrameRate, &width, &height,
+                                 settings_.RecordMouse ? platform::CastPointer::Shown : platform::CastPointer::Hidden);
     if (fault != platform::wayland::CastFault::None || width <= 0 || height <= 0) {
         WriteLogLine("Select Window: no window was picked through the portal");
         platform::MessageBox(mainWindow_,

@@ -50,20 +50,64 @@ std::optional<Area> ChosenArea(const std::vector<Monitor>& monitors, const std::
     return monitors[static_cast<std::size_t>(at)].area;
 }
 
-Place StatusPlace(const Area& area, const std::vector<Monitor>& monitors, int screenHeight, int width,
-                  int height) {
-    constexpr int kGap = 10;
-    Place place{area.left + area.width / 2 - width / 2, area.top + area.height + kGap};
-    const int above = area.top - height - kGap;
-    if (monitors.size() <= 1) {
-        if (place.y > screenHeight) place.y = above;
-        return place;
-    }
-    const Area& m = monitors[static_cast<std::size_t>(MonitorOfArea(monitors, area))].area;
-    if (place.y + height > m.top + m.height) place.y = above;
+namespace {
+
+bool Overlaps(const Area& a, const Area& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+// `place` moved the least to lie wholly on `m` (its top-left corner, where `m` is smaller).
+Place Inside(Place place, const Area& m, int width, int height) {
     place.x = std::clamp(place.x, m.left, std::max(m.left, m.left + m.width - width));
     place.y = std::clamp(place.y, m.top, std::max(m.top, m.top + m.height - height));
     return place;
+}
+
+long long Distance(const Area& m, const Area& area) {
+    const long long dx = (m.left + m.width / 2) - (area.left + area.width / 2);
+    const long long dy = (m.top + m.height / 2) - (area.top + area.height / 2);
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+Place StatusPlace(const Area& area, const std::vector<Monitor>& monitors, int screenWidth, int screenHeight,
+                  int width, int height) {
+    constexpr int kGap = 10;
+    const Place below{area.left + area.width / 2 - width / 2, area.top + area.height + kGap};
+    const Place above{below.x, area.top - height - kGap};
+
+    std::vector<Area> screens;
+    for (const Monitor& m : monitors) screens.push_back(m.area);
+    if (screens.empty()) screens.push_back({0, 0, screenWidth, screenHeight});
+    const int own = std::max(0, MonitorOfArea(monitors, area));
+    // The area's monitor first, then the others by the distance of their centres from the area's.
+    std::vector<std::size_t> order(screens.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if ((a == static_cast<std::size_t>(own)) != (b == static_cast<std::size_t>(own)))
+            return a == static_cast<std::size_t>(own);
+        return Distance(screens[a], area) < Distance(screens[b], area);
+    });
+
+    for (std::size_t i : order) {
+        const Area& m = screens[i];
+        const int right = m.left + m.width - width, bottom = m.top + m.height - height;
+        const int centre = m.left + m.width / 2 - width / 2;
+        std::vector<Place> candidates;
+        if (i == static_cast<std::size_t>(own))
+            candidates = {below, above};
+        else
+            candidates = {{centre, m.top}, {centre, bottom}};
+        candidates.insert(candidates.end(), {{m.left, m.top}, {right, m.top}, {m.left, bottom}, {right, bottom}});
+        for (const Place& candidate : candidates) {
+            const Place place = Inside(candidate, m, width, height);
+            if (width <= m.width && height <= m.height && !Overlaps({place.x, place.y, width, height}, area))
+                return place;
+        }
+    }
+    return above;
 }
 
 }  // namespace recording

@@ -42,11 +42,14 @@ struct Place {
     bool operator==(const Place&) const = default;
 };
 
-// Where the status window (`width` x `height`) goes for a recording of `area`: centred under the
-// area, or above it when there is no room below. On one screen (`monitors` holding at most one)
-// "no room" means below `screenHeight`, as it always has; with several monitors the window is
-// kept inside the monitor of the area.
-Place StatusPlace(const Area& area, const std::vector<Monitor>& monitors, int screenHeight, int width,
-                  int height);
+// Where the status window (`width` x `height`) goes for a recording of `area`: never on the
+// recorded picture. First centred under the area, else above it, on the area's monitor (kept
+// inside it), else in a corner of that monitor clear of the area; then on another monitor (the
+// nearest first) at its top or bottom centre or in a corner, wherever the area leaves room.
+// Where the area covers every such place, the window goes above the area, off the picture (for
+// a full screen, off the screen), and Pause and Stop are reached by the hot keys, the tray and
+// the command line. Without monitors the screen (`screenWidth` x `screenHeight`) is the one.
+Place StatusPlace(const Area& area, const std::vector<Monitor>& monitors, int screenWidth, int screenHeight,
+                  int width, int height);
 
 }  // namespace recording

@@ -156,7 +156,7 @@ void RecordingControl::OnStart() {
     // working meanwhile, and a Stop given then is kept.
     if (screenGate_.prepare) {
         if (const char* fault = screenGate_.prepare(ClampFrameRate(settings.FrameRate), job_.Left, job_.Top,
-                                                    job_.Width, job_.Height)) {
+                                                    job_.Width, job_.Height, settings.RecordMouse != 0)) {
             WarningBox(host_, fault);
             RefuseStart();
             return;
@@ -172,10 +172,11 @@ void RecordingControl::OnStart() {
         job_.RecordAudio = 0;
     }
 
-    if (screenGate_.castEmbedsCursor && screenGate_.castEmbedsCursor() &&
-        (job_.RecordMouse || job_.HighLightMouse || job_.ClickHighMouse)) {
-        WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
-                     "marks are drawn");
+    // The desktop draws its pointer into the cast (or leaves it out, the cursor not recorded).
+    if (screenGate_.castEmbedsCursor && screenGate_.castEmbedsCursor()) {
+        if (job_.RecordMouse)
+            WriteLogLine("The screen cast shows the desktop's own cursor: no pointer, halo or click "
+                         "marks are drawn");
         job_.RecordMouse = job_.HighLightMouse = job_.ClickHighMouse = 0;
     }
 
@@ -306,17 +307,12 @@ void RecordingControl::CopySettings(settings::RecordSettings& settings, const St
     job_.RecordAudio = settings.RecordAudio;
 }
 
-// Below the area, or above it when there is no room below; the time left when a time is set.
+// Clear of the recorded picture (see StatusPlace); the time left when a time is set.
 void RecordingControl::ShowStatus() {
     const std::vector<Monitor> monitors = host_.Monitors();
     const PixelSize size = host_.StatusPixelSize(kStatusWidth, kStatusHeight);
-    Place place = StatusPlace({job_.Left, job_.Top, job_.Width, job_.Height}, monitors, host_.ScreenHeight(),
-                              size.width, size.height);
-    if (monitors.size() <= 1 && job_.RecordMode == 0) {
-        // A region reaching beyond the screen still has its status window on it.
-        place.x = std::clamp(place.x, 0, std::max(0, host_.ScreenWidth() - size.width));
-        place.y = std::clamp(place.y, 0, std::max(0, host_.ScreenHeight() - size.height));
-    }
+    const Place place = StatusPlace({job_.Left, job_.Top, job_.Width, job_.Height}, monitors, host_.ScreenWidth(),
+                                    host_.ScreenHeight(), size.width, size.height);
     host_.StatusPlace(place.x, place.y, size.width, size.height);
     host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
     host_.StatusShow();

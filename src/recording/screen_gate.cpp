@@ -28,9 +28,10 @@ ScreenGate ActiveScreenGate() {
     if (!platform::UsesScreenCastPortal()) return {};
     ScreenGate gate;
     gate.castEmbedsCursor = [] { return platform::CastEmbedsCursor(); };
-    gate.prepare = [](int frameRate, int left, int top, int width, int height) {
+    gate.prepare = [](int frameRate, int left, int top, int width, int height, bool pointer) {
         const platform::CastArea area{left, top, width, height};
-        return CastFaultKey(platform::EnsureScreenCast(frameRate, &area));
+        return CastFaultKey(platform::EnsureScreenCast(
+            frameRate, &area, pointer ? platform::CastPointer::Shown : platform::CastPointer::Hidden));
     };
     gate.open = [](std::string* note) { return platform::OpenCastScreenSource(note); };
     return gate;

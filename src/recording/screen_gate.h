@@ -17,10 +17,11 @@ struct ScreenGate {
     // True when the screen, once prepared, shows the desktop's own cursor: no pointer, halo or
     // click marks are drawn. Null function: never.
     std::function<bool()> castEmbedsCursor;
-    // Readies the screen for a recording of the area (left, top, width, height) at `frameRate`;
-    // null when it is ready, else the MsgBox key of the message saying what failed and what to
-    // do. Null function: always ready.
-    std::function<const char*(int frameRate, int left, int top, int width, int height)> prepare;
+    // Readies the screen for a recording of the area (left, top, width, height) at `frameRate`,
+    // with the desktop's pointer in the picture or not (`pointer`) where the recorder cannot draw
+    // it itself; null when it is ready, else the MsgBox key of the message saying what failed and
+    // what to do. Null function: always ready.
+    std::function<const char*(int frameRate, int left, int top, int width, int height, bool pointer)> prepare;
     // Opens the screen on the recording thread; null function: the X display.
     std::function<std::unique_ptr<platform::ScreenSource>(std::string* note)> open;
 };

@@ -6,6 +6,7 @@
 #include "platform/wayland/screen_backend.h"
 #include "resources/resource_ids.h"
 #include "settings/highlight_colours.h"
+#include "video_settings/pointer_offer.h"
 #include "video_settings/video_formats.h"
 
 #include <QAbstractButton>
@@ -142,12 +143,17 @@ void CVideoDlg::OnEncodeLive() {
 }
 
 void CVideoDlg::EnableMouseOptions(bool on) {
-    // Click marks need a global click hook, which a Wayland session does not give.
+    // Click marks need a global click hook, which a Wayland session does not give; the halo
+    // needs the pointer's place, which a portal without cursor metadata does not give.
     const bool noClickHook = platform::UsesScreenCastPortal();
+    const bool noHalo = DesktopDrawsPointer();
     for (int id : {IDC_HIGHLIGHT_MOUSE, IDC_CLICK_HIGHLIGHT, IDC_SETTING})
-        if (QWidget* w = Control(id)) w->setEnabled(on && !(noClickHook && id == IDC_CLICK_HIGHLIGHT));
+        if (QWidget* w = Control(id))
+            w->setEnabled(on && !(noClickHook && id == IDC_CLICK_HIGHLIGHT) && !(noHalo && id == IDC_HIGHLIGHT_MOUSE));
     if (QWidget* w = Control(IDC_CLICK_HIGHLIGHT); w && noClickHook)
         w->setToolTip(QString::fromUtf8(GetText("Video", "ClickLightWayland")));
+    if (QWidget* w = Control(IDC_HIGHLIGHT_MOUSE); w && noHalo)
+        w->setToolTip(QString::fromUtf8(GetText("Video", "HighLightNoMetadata")));
 }
 
 void CVideoDlg::OnFormatChanged(int position) {
@@ -176,7 +182,7 @@ void CVideoDlg::OnRecordMouse() {
     settings_.RecordMouse = box->isChecked() ? 1 : 0;
     EnableMouseOptions(settings_.RecordMouse != 0);
     platform::SetDlgItemText(mainWindow_, resources::main_window::IDC_CURSOR_LINE,
-                             CursorLineText(settings_.RecordMouse).c_str());
+                             CursorLineText(settings_.RecordMouse, DesktopDrawsPointer()).c_str());
 }
 
 void CVideoDlg::OnSetting() {

@@ -32,8 +32,9 @@ bool VideoTypeLineText(std::int32_t videoType, std::string& text) {
     return true;
 }
 
-std::string CursorLineText(std::int32_t recordMouse) {
-    return GetText("StatusInfo", recordMouse ? "RecordMouse" : "NotRecordMouse");
+std::string CursorLineText(std::int32_t recordMouse, bool desktopDraws) {
+    if (!recordMouse) return GetText("StatusInfo", "NotRecordMouse");
+    return GetText("StatusInfo", desktopDraws ? "RecordMouseByDesktop" : "RecordMouse");
 }
 
 int FrameRatePosition(std::int32_t frameRate) {

@@ -24,8 +24,9 @@ const char* VideoFormatLabel(std::int32_t videoType);
 // ("Video", "VideoType") followed by the format label; false (text untouched) for a code
 // outside 100-106.
 bool VideoTypeLineText(std::int32_t videoType, std::string& text);
-// ("StatusInfo", "RecordMouse") when the cursor is recorded, else "NotRecordMouse".
-std::string CursorLineText(std::int32_t recordMouse);
+// ("StatusInfo", "RecordMouse") when the cursor is recorded ("RecordMouseByDesktop" where the
+// desktop draws it, without a halo), else "NotRecordMouse".
+std::string CursorLineText(std::int32_t recordMouse, bool desktopDraws = false);
 
 // Frame rates of the list, in list order.
 constexpr std::array<std::int32_t, 5> kFrameRates{10, 15, 20, 25, 30};

@@ -10,7 +10,8 @@
 //   - the window, 400x300 at first: four quadrants, red, green, blue and yellow (top-left,
 //     top-right, bottom-left, bottom-right) at whatever size it has.
 // With cursor mode metadata each buffer carries the pointer (moved and reshaped by the test);
-// between full pictures the streams send buffers that carry only the pointer.
+// between full pictures the streams send buffers that carry only the pointer. With cursor mode
+// embedded the pointer is drawn into the picture; hidden, it is nowhere.
 // The tests steer it through /rz/standin, interface rz.test.StandIn:
 //   MoveCursor(i x, i y, u shape)  shape 0 hides the pointer, 1 an 8x8 black square (hotspot
 //                                  0,0), 2 a 12x20 blue bar (hotspot 6,10)
@@ -22,7 +23,11 @@
 //                                  256 of a memfd. Otherwise shared memory, rows unpadded.
 //   CloseWindow()                  the window goes away: its stream ends
 //   RefuseShortcut(s id)           that shortcut is not given at the next binding (only)
+//   AssignShortcut(s id, s keys)   that shortcut is given with `keys` in place of its preferred
+//                                  trigger at the next binding (only)
 //   Activate(s id)                 a bound shortcut is pressed and released
+//   OfferCursorModes(u modes)      AvailableCursorModes from now on (at first 7: hidden,
+//                                  embedded and metadata)
 //   Calls() -> s                   the portal calls so far, one a line ("Method key=value ...")
 // The chooser refuses (response 1) while the file $RZ_CHOOSER_REFUSE exists, unless a restore
 // token it gave is offered. With two monitors it shares both, unless the user's answers wait in
@@ -37,6 +42,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -132,6 +138,7 @@ struct Producer {
     unsigned sentSerial = 0;    // the pointer shape last sent
     const Pointer* pointer = nullptr;
     bool cursorMeta = false;
+    bool cursorEmbedded = false;  // the pointer is drawn into the picture
 
     static const spa_pod* Format(spa_pod_builder* b, int w, int h, Buffers buffers) {
         spa_rectangle size{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
@@ -153,6 +160,12 @@ struct Producer {
     }
 
     uint32_t Pixel(int x, int y) const {
+        if (cursorEmbedded && pointer->shape != 0) {
+            const bool square = pointer->shape == 1;
+            const int left = pointer->x - (square ? 0 : 6), top = pointer->y - (square ? 0 : 10);
+            if (x >= left && x < left + (square ? 8 : 12) && y >= top && y < top + (square ? 8 : 20))
+                return square ? 0xff000000 : 0xff0000ff;
+        }
         if (second) return x >= 60 && x < 160 && y >= 900 && y < 1000 ? 0xff000000 : 0xff4080c0;
         if (!window) return x >= 1700 && x < 1800 && y >= 900 && y < 1000 ? 0xff000000 : 0xffffffff;
         const bool right = x >= width / 2, bottom = y >= height / 2;
@@ -321,7 +334,7 @@ public:
     }
 
     // A new cast stream; its node id once PipeWire gave one (0 on failure).
-    uint Open(std::unique_ptr<Producer>& slot, bool window, bool second, int w, int h, bool cursorMeta,
+    uint Open(std::unique_ptr<Producer>& slot, bool window, bool second, int w, int h, uint cursorMode,
               const Pointer* pointer, Buffers buffers) {
         Close(slot);
         pw_thread_loop_lock(loop_);
@@ -334,7 +347,8 @@ public:
         p->width = w;
         p->height = h;
         p->pointer = pointer;
-        p->cursorMeta = cursorMeta;
+        p->cursorMeta = cursorMode == 4;
+        p->cursorEmbedded = cursorMode == 2;
         p->timer = pw_loop_add_timer(pw_thread_loop_get_loop(loop_),
                                      [](void* d, uint64_t) { static_cast<Producer*>(d)->Tick(); }, p);
         p->stream = pw_stream_new(core_, window ? "standin-window" : second ? "standin-monitor-2" : "standin-monitor",
@@ -453,7 +467,7 @@ private:
         if (iface == kScreenCast)
             props = {{QStringLiteral("version"), 4u},
                      {QStringLiteral("AvailableSourceTypes"), 3u},
-                     {QStringLiteral("AvailableCursorModes"), 7u}};
+                     {QStringLiteral("AvailableCursorModes"), cursorModes_}};
         else if (iface == kShortcuts)
             props = {{QStringLiteral("version"), 1u}};
         if (m.member() == QLatin1String("GetAll")) {
@@ -524,16 +538,16 @@ private:
             return;
         }
         const bool window = types_ & 2 && !(types_ & 1);
-        const bool meta = cursorMode_ == 4;
         const Buffers buffers = std::exchange(nextBuffers_, Buffers::Shm);
         const bool twoMonitors = !window && !qgetenv("RZ_TWO_MONITORS").isEmpty();
         const QString answer = twoMonitors && !restored ? TakeAnswer() : QString();
         const bool left = !twoMonitors || answer != QLatin1String("HEADLESS-2");
         const bool right = twoMonitors && (answer == QLatin1String("HEADLESS-2") || (answer.isEmpty() && multiple_));
-        const uint node = window ? pipewire_.Open(window_, true, false, 400, 300, meta, &pointer_, buffers)
-                          : left ? pipewire_.Open(monitor_, false, false, 1920, 1080, meta, &pointer_, buffers)
+        const uint node = window ? pipewire_.Open(window_, true, false, 400, 300, cursorMode_, &pointer_, buffers)
+                          : left ? pipewire_.Open(monitor_, false, false, 1920, 1080, cursorMode_, &pointer_, buffers)
                                  : 0;
-        const uint second = right ? pipewire_.Open(second_, false, true, 1920, 1080, meta, &pointer_, buffers) : 0;
+        const uint second =
+            right ? pipewire_.Open(second_, false, true, 1920, 1080, cursorMode_, &pointer_, buffers) : 0;
         if ((left && node == 0) || (right && second == 0)) {
             Answer(m, options, 2, {});
             return;
@@ -612,10 +626,11 @@ private:
                                 .arg(s.id, s.props.value(QStringLiteral("description")).toString(), trigger));
                 if (refused_.remove(s.id)) continue;
                 bound_.insert(s.id);
+                const QString keys = assigned_.contains(s.id) ? assigned_.take(s.id) : trigger;
                 given.append({s.id,
                               {{QStringLiteral("description"), s.props.value(QStringLiteral("description"))},
-                               {QStringLiteral("trigger_description"), trigger.isEmpty() ? QStringLiteral("Unassigned")
-                                                                                         : QStringLiteral("Press ") + trigger}}});
+                               {QStringLiteral("trigger_description"), keys.isEmpty() ? QStringLiteral("Unassigned")
+                                                                                      : QStringLiteral("Press ") + keys}}});
             }
             Answer(m, options, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(given)}});
             return true;
@@ -651,6 +666,10 @@ private:
             pipewire_.Close(window_);
         } else if (member == QLatin1String("RefuseShortcut")) {
             refused_.insert(a.value(0).toString());
+        } else if (member == QLatin1String("OfferCursorModes")) {
+            cursorModes_ = a.value(0).toUInt();
+        } else if (member == QLatin1String("AssignShortcut")) {
+            assigned_.insert(a.value(0).toString(), a.value(1).toString());
         } else if (member == QLatin1String("Activate")) {
             const QString id = a.value(0).toString();
             if (keysSession_.isEmpty() || !bound_.contains(id)) {
@@ -680,10 +699,12 @@ private:
     Pointer pointer_;
     QString castSession_, keysSession_;
     uint types_ = 1, cursorMode_ = 1, persist_ = 0;
+    uint cursorModes_ = 7;  // AvailableCursorModes
     QString offeredToken_;
     QSet<QString> tokens_;
     int tokenCount_ = 0;
     QSet<QString> refused_, bound_;
+    QHash<QString, QString> assigned_;  // shortcut: the keys given in place of its preferred ones
     QString calls_;
 };
 

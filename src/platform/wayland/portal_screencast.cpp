@@ -150,16 +150,13 @@ int OpenRemote(QDBusConnection& bus, const QDBusObjectPath& session, PortalCast*
 }
 
 // SelectSources, Start and OpenPipeWireRemote on an open session.
-unsigned CursorModeOf(const ScreenCastOffer& offer) {
-    if (offer.cursorModes & kCursorMetadata) return kCursorMetadata;
-    return offer.cursorModes & kCursorEmbedded ? kCursorEmbedded : kCursorHidden;
-}
-
 bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, CastSource source,
-                  const std::string& token, int answerMs, PortalCast* out) {
+                  const std::string& token, int answerMs, bool pointer, PortalCast* out) {
     const QDBusObjectPath session(out->session);
-    const unsigned cursorMode = CursorModeOf(offer);
+    const unsigned cursorMode = ChooseCursorMode(offer.cursorModes, pointer);
     out->cursorMetadata = cursorMode == kCursorMetadata;
+    out->cursorMode = cursorMode;
+    out->cursorModes = offer.cursorModes;
     QVariantMap select{{QStringLiteral("types"),
                         source == CastSource::Window ? kSourceWindow : kSourceMonitor},
                        {QStringLiteral("multiple"), source == CastSource::Monitor},
@@ -207,7 +204,7 @@ bool StartSession(QDBusConnection bus, const ScreenCastOffer& offer, CastSource 
 }
 
 PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSource source,
-                     const std::string& token, int answerMs) {
+                     const std::string& token, int answerMs, bool pointer) {
     PortalCast cast;
     Request creating(bus, QStringLiteral("CreateSession"));
     QVariantMap options{{QStringLiteral("session_handle_token"), creating.Token() + QStringLiteral("s")}};
@@ -218,7 +215,7 @@ PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSour
         cast.detail = "CreateSession gave no session";
         return cast;
     }
-    if (!StartSession(bus, offer, source, token, answerMs, &cast)) {
+    if (!StartSession(bus, offer, source, token, answerMs, pointer, &cast)) {
         // A refused or cancelled request may have closed the session already.
         QDBusMessage close = QDBusMessage::createMethodCall(
             kPortalService, cast.session, QStringLiteral("org.freedesktop.portal.Session"),
@@ -233,6 +230,13 @@ PortalCast StartOnce(QDBusConnection bus, const ScreenCastOffer& offer, CastSour
 }
 
 }  // namespace
+
+unsigned ChooseCursorMode(unsigned offered, bool pointer) {
+    if (offered & kCursorMetadata) return kCursorMetadata;
+    const unsigned wanted = pointer ? kCursorEmbedded : kCursorHidden;
+    if (offered & wanted) return wanted;
+    return offered & kCursorEmbedded ? kCursorEmbedded : kCursorHidden;
+}
 
 CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -260,7 +264,7 @@ CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail) {
     return CastFault::None;
 }
 
-PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, int answerMs) {
+PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, int answerMs, bool pointer) {
     PortalCast cast;
     ScreenCastOffer offer;
     cast.fault = ReadScreenCastOffer(&offer, &cast.detail);
@@ -274,11 +278,11 @@ PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, i
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     const std::string token = offer.version >= 4 ? restoreToken : std::string();
-    cast = StartOnce(bus, offer, source, token, answerMs);
+    cast = StartOnce(bus, offer, source, token, answerMs, pointer);
     if (cast.fault == CastFault::Refused && !token.empty()) {
         LogXLine("Screen cast: the desktop refused the stored permission (" + cast.detail +
                  "); asking again");
-        cast = StartOnce(bus, offer, source, std::string(), answerMs);
+        cast = StartOnce(bus, offer, source, std::string(), answerMs, pointer);
         cast.tokenRefused = true;
     }
     return cast;

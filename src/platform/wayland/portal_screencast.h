@@ -1,6 +1,7 @@
 #pragma once
 // The ScreenCast portal's dialogue over the session bus: CreateSession, SelectSources (monitors,
-// as many as the user shares, or one window; the cursor as metadata or embedded; persisted until
+// as many as the user shares, or one window; the cursor as metadata, else embedded or hidden as
+// the recording wants it; persisted until
 // revoked where the interface knows restore tokens), Start (the desktop may ask the user), and
 // OpenPipeWireRemote once for each stream. Every call has a timeout; each request's
 // Response is subscribed to, under the handle token chosen for it, before the call is made.
@@ -50,6 +51,8 @@ struct PortalCast {
     QString session;           // the session's object path
     std::vector<PortalStream> streams;  // at least one when the cast started
     bool cursorMetadata = false;  // the pointer comes as metadata (else embedded or hidden)
+    unsigned cursorMode = 0;      // the mode asked for (kCursorHidden, ...)
+    unsigned cursorModes = 0;     // the modes the portal offered
     std::string restoreToken;  // the token for the next run (empty: none given)
     bool tokenRefused = false; // the token offered was refused and the user was asked again
 };
@@ -57,11 +60,17 @@ struct PortalCast {
 // The interface's properties; NoPortal or NoScreenCast with `detail` when they cannot be read.
 CastFault ReadScreenCastOffer(ScreenCastOffer* offer, std::string* detail);
 
-// Runs the dialogue for `source`, asking for the pointer as metadata where the portal offers it,
-// else embedded. `restoreToken` (may be empty) is offered where the interface knows tokens;
+// The cursor mode to ask of a portal offering `offered`: metadata where it is offered (the
+// recorder then draws the pointer or not); else embedded when `pointer` is wanted in the
+// picture, hidden when not, as far as the portal offers them.
+unsigned ChooseCursorMode(unsigned offered, bool pointer);
+
+// Runs the dialogue for `source`, asking for the cursor mode ChooseCursorMode gives for
+// `pointer`. `restoreToken` (may be empty) is offered where the interface knows tokens;
 // a Start the desktop refuses with a token is tried once more without it. `answerMs` bounds each
 // wait for a Response (the chooser's included).
-PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, int answerMs);
+PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, int answerMs,
+                           bool pointer = true);
 
 // Closes the portal session (a call with a timeout; failures are logged).
 void ClosePortalSession(const QString& session);

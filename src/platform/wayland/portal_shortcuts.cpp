@@ -79,15 +79,63 @@ std::string PreferredTrigger(unsigned mask, int vkCode) {
     return text + key;
 }
 
+namespace {
+
+// The words of a trigger text, lower-case, modifiers under one name each.
+std::vector<std::string> TriggerWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&] {
+        if (word == "control") word = "ctrl";
+        if (word == "super" || word == "meta" || word == "win") word = "logo";
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else
+            flush();
+    }
+    flush();
+    return words;
+}
+
+bool IsModifier(const std::string& word) {
+    return word == "ctrl" || word == "shift" || word == "alt" || word == "logo";
+}
+
+}  // namespace
+
+bool TriggerMatches(const std::string& preferred, const std::string& description) {
+    const std::vector<std::string> wished = TriggerWords(preferred);
+    if (wished.empty()) return false;
+    std::vector<std::string> wishedMods, givenMods;
+    for (const std::string& w : wished)
+        if (IsModifier(w)) wishedMods.push_back(w);
+    bool key = false;
+    for (const std::string& w : TriggerWords(description)) {
+        if (IsModifier(w))
+            givenMods.push_back(w);
+        else if (w == wished.back())
+            key = true;
+    }
+    std::sort(wishedMods.begin(), wishedMods.end());
+    std::sort(givenMods.begin(), givenMods.end());
+    givenMods.erase(std::unique(givenMods.begin(), givenMods.end()), givenMods.end());
+    return key && wishedMods == givenMods;
+}
+
 std::vector<ShortcutState> MatchGiven(const std::vector<ShortcutWish>& wishes,
                                       const std::vector<ShortcutGiven>& given) {
     std::vector<ShortcutState> states;
     for (const ShortcutWish& wish : wishes) {
-        ShortcutState state{wish.id, false, {}};
+        ShortcutState state{wish.id, false, {}, false};
         for (const ShortcutGiven& g : given)
             if (g.name == wish.name) {
                 state.given = true;
                 state.trigger = g.trigger;
+                state.asAsked = TriggerMatches(wish.preferredTrigger, g.trigger);
                 break;
             }
         states.push_back(state);

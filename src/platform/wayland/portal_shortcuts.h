@@ -35,11 +35,15 @@ struct ShortcutState {
     int id = 0;
     bool given = false;
     std::string trigger;
+    bool asAsked = false;  // given with the keys wished for (as far as the desktop's words tell)
 };
 
 // The portal's text of a key with modifiers (mask bits 1 ALT, 2 CTRL, 4 SHIFT): "CTRL+SHIFT+F9",
 // "ALT+s"; empty for a code without a key.
 std::string PreferredTrigger(unsigned mask, int vkCode);
+// Whether the desktop's words for a trigger ("Press Ctrl+Shift+F9", "<Control>F9") name the
+// keys of `preferred` (PreferredTrigger's text): the same modifiers and the key, case aside.
+bool TriggerMatches(const std::string& preferred, const std::string& description);
 // The state of each wish in order: given when the answer lists its name.
 std::vector<ShortcutState> MatchGiven(const std::vector<ShortcutWish>& wishes,
                                       const std::vector<ShortcutGiven>& given);
@@ -48,6 +52,8 @@ class PortalHotKeys final : public HotKeys {
 public:
     PortalHotKeys();
     ~PortalHotKeys() override;
+    // True once the key is to be asked for: what the desktop gave is known only when the binding
+    // has ended (Binding() false), from States().
     bool Register(WindowHandle window, int id, unsigned mask, int vkCode) override;
     bool Unregister(WindowHandle window, int id) override;
     void Describe(int id, const std::string& name, const std::string& description) override;

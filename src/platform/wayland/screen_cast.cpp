@@ -24,6 +24,7 @@ struct Cast {
     std::vector<wayland::CastPart> parts;  // one a stream; the first is the window's
     wayland::CastSourceKind kind;
     int width = 0, height = 0;  // the first stream's size as the portal gave it at Start
+    unsigned cursorMode = 0, cursorModes = 0;  // asked for, and offered by the portal
 
     const std::shared_ptr<wayland::PipeWireStream>& First() const { return parts.front().stream; }
     bool Open() const {
@@ -36,6 +37,7 @@ struct Cast {
 struct CastState {
     CastTokenStore store;
     CastSource wanted = CastSource::Monitor;
+    bool pointer = true;  // the desktop draws the pointer where it sends no metadata
     bool opening = false;
     bool askedAgain = false;  // the open cast is the user's second answer for an area: not asked a third time
     std::unique_ptr<wayland::SessionWatch> watch;
@@ -102,7 +104,7 @@ CastFault OpenCast(CastSource source, int frameRate, bool offerToken = true) {
     state.watch.reset();
     Replace({});
     const std::string token = offerToken && state.store.load ? state.store.load(source) : std::string();
-    wayland::PortalCast started = wayland::StartPortalCast(source, token, kAnswerMs);
+    wayland::PortalCast started = wayland::StartPortalCast(source, token, kAnswerMs, state.pointer);
     state.opening = false;
     if (started.tokenRefused || started.fault == CastFault::None) StoreToken(source, started);
     if (started.fault != CastFault::None) {
@@ -119,7 +121,9 @@ CastFault OpenCast(CastSource source, int frameRate, bool offerToken = true) {
     for (const wayland::PortalStream& s : started.streams)
         streams += (streams.empty() ? "" : "; ") + Described(s, window);
     LogXLine("Screen cast opened: " + streams +
-             (started.cursorMetadata ? ", the pointer as metadata" : ", the pointer embedded") +
+             (started.cursorMetadata                               ? ", the pointer as metadata"
+              : started.cursorMode == wayland::kCursorEmbedded ? ", the pointer embedded"
+                                                               : ", the pointer hidden") +
              (token.empty() || started.tokenRefused ? ", chosen by the user"
                                                     : ", restored from the stored permission"));
     std::vector<std::weak_ptr<wayland::PipeWireStream>> weak;
@@ -133,7 +137,7 @@ CastFault OpenCast(CastSource source, int frameRate, bool offerToken = true) {
     kind.pointerMetadata = started.cursorMetadata;
     if (window) parts.front().monitor = {};
     const wayland::PortalStream& first = started.streams.front();
-    Replace({started.session, parts, kind, first.width, first.height});
+    Replace({started.session, parts, kind, first.width, first.height, started.cursorMode, started.cursorModes});
     for (const wayland::CastPart& part : parts) part.stream->WaitForFrame(kFirstFrameMs);
     return CastFault::None;
 }
@@ -150,16 +154,34 @@ bool Shows(const Cast& cast, const CastArea& area) {
     return false;
 }
 
+// `pointer` becomes the wish for the casts opened from now on (Any keeps the last one).
+void WantPointer(CastPointer pointer) {
+    if (pointer != CastPointer::Any) State().pointer = pointer == CastPointer::Shown;
+}
+
+// True when `cast` draws the pointer otherwise than wished, and would draw it as wished once
+// opened again (a cast with cursor metadata leaves the pointer to the recorder).
+bool PointerAsNotWished(const Cast& cast) {
+    if (cast.parts.empty() || cast.kind.pointerMetadata) return false;
+    return wayland::ChooseCursorMode(cast.cursorModes, State().pointer) != cast.cursorMode;
+}
+
 }  // namespace
 
 void SetCastTokenStore(CastTokenStore store) { State().store = std::move(store); }
 
-CastFault EnsureScreenCast(int frameRate, const CastArea* area) {
+CastFault EnsureScreenCast(int frameRate, const CastArea* area, CastPointer pointer) {
     CastState& state = State();
     if (state.opening) return CastFault::TimedOut;
     const Cast current = CurrentCast();
     const bool wantWindow = state.wanted == CastSource::Window;
-    const bool open = !current.parts.empty() && current.Open() && current.kind.window == wantWindow;
+    WantPointer(pointer);
+    bool open = !current.parts.empty() && current.Open() && current.kind.window == wantWindow;
+    if (open && PointerAsNotWished(current)) {
+        LogXLine(std::string("Screen cast: opened again for the desktop to ") +
+                 (state.pointer ? "draw its pointer" : "leave its pointer out"));
+        open = false;
+    }
     if (open && (wantWindow || !area || Shows(current, *area))) return CastFault::None;
     if (!open) {
         state.askedAgain = false;
@@ -180,9 +202,10 @@ CastFault EnsureScreenCast(int frameRate, const CastArea* area) {
     return fault;
 }
 
-CastFault PickCastWindow(int frameRate, int* width, int* height) {
+CastFault PickCastWindow(int frameRate, int* width, int* height, CastPointer pointer) {
     CastState& state = State();
     if (state.opening) return CastFault::TimedOut;
+    WantPointer(pointer);
     const CastFault fault = OpenCast(CastSource::Window, frameRate);
     if (fault != CastFault::None) return fault;
     state.wanted = CastSource::Window;
@@ -201,15 +224,23 @@ bool CastEmbedsCursor() {
     return !(!cast.parts.empty() && cast.kind.pointerMetadata);
 }
 
-bool CastOffersWindows() {
-    static const bool offered = [] {
-        wayland::ScreenCastOffer offer;
+namespace {
+
+// The portal's offer, read once (nothing offered without a portal).
+const wayland::ScreenCastOffer& Offer() {
+    static const wayland::ScreenCastOffer offer = [] {
+        wayland::ScreenCastOffer read;
         std::string detail;
-        return wayland::ReadScreenCastOffer(&offer, &detail) == CastFault::None &&
-               (offer.sourceTypes & wayland::kSourceWindow) != 0;
+        return wayland::ReadScreenCastOffer(&read, &detail) == CastFault::None ? read : wayland::ScreenCastOffer{};
     }();
-    return offered;
+    return offer;
 }
+
+}  // namespace
+
+bool CastOffersWindows() { return (Offer().sourceTypes & wayland::kSourceWindow) != 0; }
+
+bool CastOffersCursorMetadata() { return (Offer().cursorModes & wayland::kCursorMetadata) != 0; }
 
 std::unique_ptr<ScreenSource> OpenCastScreenSource(std::string* note) {
     const Cast cast = CurrentCast();

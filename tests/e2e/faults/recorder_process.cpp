@@ -116,4 +116,34 @@ SmallTmpfs::~SmallTmpfs() {
     if (mounted_) testsupport::Run("umount", {"-l", folder_});
 }
 
+QRect TrayPanel() {
+    const std::vector<std::string> panels = testsupport::FindWindows("^panel$");
+    if (panels.empty()) return {};
+    const testsupport::WindowRect r = testsupport::WindowGeometry(panels[0]);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+std::vector<long> PixelsOff(const std::string& video, const QImage& expected, QRect ignored, int tolerance) {
+    const QImage want = expected.convertToFormat(QImage::Format_RGB32);
+    int code = -1;
+    const std::string raw = testsupport::Run(
+        "ffmpeg", {"-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &code, 120000);
+    const std::size_t frameBytes = static_cast<std::size_t>(want.width()) * want.height() * 3;
+    std::vector<long> off;
+    if (code != 0 || frameBytes == 0 || raw.size() % frameBytes != 0) return off;
+    for (std::size_t at = 0; at < raw.size(); at += frameBytes) {
+        long bad = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(raw.data() + at);
+        for (int y = 0; y < want.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+            for (int x = 0; x < want.width(); ++x, p += 3)
+                bad += !ignored.contains(x, y) &&
+                       (std::abs(p[0] - qRed(row[x])) > tolerance || std::abs(p[1] - qGreen(row[x])) > tolerance ||
+                        std::abs(p[2] - qBlue(row[x])) > tolerance);
+        }
+        off.push_back(bad);
+    }
+    return off;
+}
+
 }  // namespace faults

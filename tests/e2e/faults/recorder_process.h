@@ -5,10 +5,12 @@
 #include "support/desktop.h"
 #include "support/test_support.h"
 
+#include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace faults {
 
@@ -68,5 +70,13 @@ double MediaSeconds(const std::string& path);
 double StreamSeconds(const std::string& path, const char* which);
 // The duration a reader takes from the header (for a WAVE file: data length / byte rate).
 double HeaderSeconds(const std::string& path);
+
+// For every frame of `video`, the pixels outside `ignored` (frame coordinates) that differ from
+// `expected` (a picture of the frame's size) by more than `tolerance` in a colour component;
+// empty when the video cannot be read.
+std::vector<long> PixelsOff(const std::string& video, const QImage& expected, QRect ignored = {},
+                            int tolerance = 40);
+// The session's tray panel (the desktop's, holding the tray icons) on the screen; empty without one.
+QRect TrayPanel();
 
 }  // namespace faults

@@ -1,7 +1,8 @@
 // Two monitors side by side (the X server's dummy driver, scripts/session --two-monitors): Full
-// Screen records the monitor chosen, or all of them, exactly; the status window sits on the
-// monitor recorded; the area's picture of the desktop covers both. The test runs itself again
-// inside that session.
+// Screen records the monitor chosen, or all of them, exactly, with no pixel of the recorder's own
+// windows in any frame; the status window sits on the monitor not recorded (above the desktop,
+// off it, when both are); the area's picture of the desktop covers both. The test runs itself
+// again inside that session.
 #include "area/area_desktop.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "e2e/app/box_text.h"
@@ -72,30 +73,45 @@ TEST_F(TwoMonitors, EachMonitorAndAllRecordExactlyTheirPixels) {
                                  "+append", root});
     testsupport::Run("display", {"-window", "root", root});
 
+    const QImage desktopPicture = QImage(QString::fromStdString(root)).convertToFormat(QImage::Format_RGB32);
     struct Case {
         const char* choice;
         const char* size;
         bool leftRed, rightRed;  // each half of the frame red, else blue
-        int statusLeft, statusRight;  // where the status window's left edge may lie
+        QRect recorded;
+        QPoint status;  // the status window's top-left corner
     } cases[] = {
-        {"RZ-LEFT", "1920,1080", true, true, 0, 1920},
-        {"RZ-RIGHT", "1920,1080", false, false, 1920, 3840},
-        {"*", "3840,1080", true, false, 0, 3840},
+        {"RZ-LEFT", "1920,1080", true, true, {0, 0, 1920, 1080}, {2820, 0}},     // on the right one
+        {"RZ-RIGHT", "1920,1080", false, false, {1920, 0, 1920, 1080}, {900, 0}},  // on the left one
+        {"*", "3840,1080", true, false, {0, 0, 3840, 1080}, {1860, -35}},          // above, off both
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
         testsupport::TempDir out;
         WriteConfig(std::string("[Area Settings]\nRecordMode=1\nRecordMonitor=") + c.choice +
-                    "\n[Video Settings]\nFrameRate=5\n[Audio Settings]\nRecordAudio=0\n"
-                    "[Global Options]\nPlayVideo=0\n[Output Settings]\nStopFreeSpace=0\nStopAfter=1\n"
-                    "StopAfterSeconds=3\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
+                    "\n[Video Settings]\nFrameRate=5\nRecordMouse=0\nVideoQuanlity=100\n"
+                    "[Audio Settings]\nRecordAudio=0\n"
+                    "[Global Options]\nPlayVideo=0\nStartMinimize=1\n[Output Settings]\nStopFreeSpace=0\n"
+                    "StopAfter=1\nStopAfterSeconds=3\nAutoSave=1\nAutoSaveDir=" + out.Path() + "\n");
         ASSERT_NO_FATAL_FAILURE(Start());
         Key("F8");
         const auto status = testsupport::WaitForWindows("^Recording$", 1, 20000);
         ASSERT_EQ(status.size(), 1u) << Log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const testsupport::WindowRect place = testsupport::WindowGeometry(status[0]);
-        EXPECT_GE(place.x, c.statusLeft);
-        EXPECT_LE(place.x + place.width, c.statusRight);
+        EXPECT_EQ(QPoint(place.x, place.y), c.status);
+        const QRect strip(place.x, place.y, place.width, place.height);
+        if (QRect(0, 0, 3840, 1080).contains(strip)) {
+            // Where it is on the screen, it is seen there.
+            const std::string shot = pictures.File(std::string("during-") + (c.status.x() > 1920 ? "r" : "l") + ".png");
+            testsupport::Run("import", {"-window", "root", shot});
+            const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+            long differ = 0;
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x)
+                    differ += screen.pixel(x, y) != desktopPicture.pixel(x, y);
+            EXPECT_GT(differ, strip.width() * strip.height() / 2) << "the strip is not seen on the screen";
+        }
         e2eapp::AnswerBox(kBox, GetText("MsgBox", "SaveSuccess"), "Return");
         std::string video;
         for (const auto& entry : std::filesystem::directory_iterator(out.Path())) video = entry.path();
@@ -106,6 +122,12 @@ TEST_F(TwoMonitors, EachMonitorAndAllRecordExactlyTheirPixels) {
             EXPECT_TRUE(Near(halves, 0, c.leftRed ? 255 : 0, 0, c.leftRed ? 0 : 255)) << (last ? "last" : "first");
             EXPECT_TRUE(Near(halves, 1, c.rightRed ? 255 : 0, 0, c.rightRed ? 0 : 255)) << (last ? "last" : "first");
         }
+        // Frame by frame: the desktop's picture alone, no pixel of the strip or another window.
+        // The tray panel is the desktop's (its icon is how the tray reaches Pause and Stop).
+        const std::vector<long> off =
+            PixelsOff(video, desktopPicture.copy(c.recorded), TrayPanel().translated(-c.recorded.topLeft()));
+        ASSERT_GE(off.size(), 10u) << "3 s at 5 fps";
+        for (std::size_t i = 0; i < off.size(); ++i) EXPECT_EQ(off[i], 0) << "frame " << i;
         recorder_.kill();
         recorder_.waitForFinished();
     }

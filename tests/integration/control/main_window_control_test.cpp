@@ -79,7 +79,8 @@ TEST_F(MainWindowControlTest, StatusWindowIsPlacedBelowTheAreaOrAboveItAtTheScre
         {"full screen", 1, 0, 0, 0, 0, QRect(900, -35, 120, 25)},
         {"region", 0, 40, 100, 320, 200, QRect(140, 310, 120, 25)},
         {"region near the bottom", 0, 0, 900, 301, 200, QRect(90, 865, 120, 25)},
-        {"just fits below: kept on the screen", 0, 0, 870, 100, 200, QRect(0, 1055, 120, 25)},
+        {"no room below: above, on the screen", 0, 0, 870, 100, 200, QRect(0, 835, 120, 25)},
+        {"a region of the whole screen: above it, off the screen", 0, 0, 0, 1920, 1080, QRect(900, -35, 120, 25)},
     };
     for (const Case& c : cases) {
         dlg.Settings().RecordMode = c.mode;

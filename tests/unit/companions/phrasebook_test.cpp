@@ -76,6 +76,8 @@ TEST_F(Phrasebook, EveryPairTheRecorderAsksForHasAText) {
         {"MsgBox", "UnableCombine"}, {"MsgBox", "UnableCreateFile"},
         {"MsgBox", "NotJoinedKept"}, {"MsgBox", "OfferedAtNextStart"},
         {"MsgBox", "VideoVersionTooLow"}, {"MsgBox", "WritingSoundFileError"},
+        {"MsgBox", "HotkeyNotGiven"}, {"MsgBox", "HotkeyGivenOther"}, {"MsgBox", "HotkeyKeysUnsaid"},
+        {"Video", "HighLightNoMetadata"}, {"StatusInfo", "RecordMouseByDesktop"},
     };
     for (const auto& pair : pairs) {
         const char* text = GetText(pair[0], pair[1]);

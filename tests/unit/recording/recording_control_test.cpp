@@ -119,7 +119,7 @@ TEST_F(ControlTest, RegionSidesBelowFifteenOrZeroAreRefused) {
     }
 }
 
-TEST_F(ControlTest, StatusWindowSitsBelowTheAreaOrAboveWhenThereIsNoRoom) {
+TEST_F(ControlTest, StatusWindowSitsBelowTheAreaOrAboveItButNeverOnIt) {
     struct Case {
         int mode;
         const char *left, *top, *width, *height;
@@ -128,7 +128,8 @@ TEST_F(ControlTest, StatusWindowSitsBelowTheAreaOrAboveWhenThereIsNoRoom) {
         {1, "", "", "", "", 900, -35},  // full screen: above it, out of the picture
         {0, "100", "100", "300", "200", 190, 310},
         {0, "100", "900", "300", "200", 190, 865},
-        {0, "0", "870", "301", "200", 90, 1055},  // below, kept on the screen
+        {0, "0", "870", "301", "200", 90, 835},   // no room below the area: above it
+        {0, "0", "0", "1920", "1080", 900, -35},  // a region of the whole screen: off it
         {0, "-50", "0", "15", "15", 0, 25},       // the area off the screen, the window on it
         {0, "5000", "-500", "300", "200", 1800, 0},
     };
@@ -462,7 +463,7 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
         host.settings.ClickHighMouse = 1;
         ScreenGate gate;
         gate.castEmbedsCursor = [] { return true; };
-        gate.prepare = [key](int, int, int, int, int) { return key; };
+        gate.prepare = [key](int, int, int, int, int, bool) { return key; };
         control.SetScreenGate(gate);
         control.OnStart();
         ASSERT_EQ(boxes.Boxes().size(), 1u) << key;
@@ -473,16 +474,17 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
     }
 }
 
-// The cast is asked for at Start, for the recording's area and rate; the recording reads it, and draws no
-// pointer, halo or click marks of its own (the desktop's cursor is in the picture).
+// The cast is asked for at Start, for the recording's area and rate, with the desktop's pointer
+// in the picture only when the cursor is recorded; the recording reads it, and draws no pointer,
+// halo or click marks of its own (the desktop's cursor is in the picture).
 TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) {
     rectest::LogTail log;
     std::vector<std::vector<int>> asked;
     int opened = 0;
     ScreenGate gate;
     gate.castEmbedsCursor = [] { return true; };
-    gate.prepare = [&asked](int rate, int left, int top, int width, int height) -> const char* {
-        asked.push_back({rate, left, top, width, height});
+    gate.prepare = [&asked](int rate, int left, int top, int width, int height, bool pointer) -> const char* {
+        asked.push_back({rate, left, top, width, height, pointer});
         return nullptr;
     };
     gate.open = [&opened](std::string*) -> std::unique_ptr<platform::ScreenSource> {
@@ -495,7 +497,7 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     control.OnStart();
     ASSERT_EQ(started.size(), 1u);
     auto& job = control.Job();
-    EXPECT_EQ(asked, (std::vector<std::vector<int>>{{25, job.Left, job.Top, job.Width, job.Height}}));
+    EXPECT_EQ(asked, (std::vector<std::vector<int>>{{25, job.Left, job.Top, job.Width, job.Height, 1}}));
     EXPECT_GT(job.Width, 0);
     ASSERT_TRUE(started[0].openScreen);
     EXPECT_NE(started[0].openScreen(nullptr), nullptr);
@@ -505,6 +507,14 @@ TEST_F(ControlTest, OnThePortalTheCastIsOpenedAtStartAndTheCursorIsTheDesktops) 
     EXPECT_EQ(control.Job().ClickHighMouse, 0);
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "hook"), 0);
     EXPECT_TRUE(log.Has("The screen cast shows the desktop's own cursor")) << log.Text();
+
+    // The cursor not recorded: the desktop is asked to leave its pointer out.
+    control.OnStop();
+    ThreadEnds();
+    host.settings.RecordMouse = 0;
+    control.OnStart();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].back(), 0);
 }
 
 // Where the cast opened at Start carries the pointer as metadata, the recording draws the pointer
@@ -513,7 +523,7 @@ TEST_F(ControlTest, APortalCastWithThePointerAsMetadataKeepsThePointerAndHalo) {
     bool open = false;
     ScreenGate gate;
     gate.castEmbedsCursor = [&open] { return !open; };
-    gate.prepare = [&open](int, int, int, int, int) -> const char* {
+    gate.prepare = [&open](int, int, int, int, int, bool) -> const char* {
         open = true;
         return nullptr;
     };
@@ -531,7 +541,7 @@ TEST_F(ControlTest, APortalCastWithThePointerAsMetadataKeepsThePointerAndHalo) {
 // A Stop given while the desktop asks the user (the windows keep working) is kept.
 TEST_F(ControlTest, AStopWhileThePortalAsksTheUserStartsNothing) {
     ScreenGate gate;
-    gate.prepare = [this](int, int, int, int, int) -> const char* {
+    gate.prepare = [this](int, int, int, int, int, bool) -> const char* {
         control.OnStop();
         return nullptr;
     };
@@ -724,7 +734,8 @@ TEST_F(ControlTest, FullScreenRecordsTheMonitorChosen) {
     }
     host.settings.RecordMonitor = "DP-2";
     control.OnStart();
-    EXPECT_EQ(host.statusX, 3140);
+    EXPECT_EQ(host.statusX, 900) << "the status window goes on the monitor not recorded";
+    EXPECT_EQ(host.statusY, 0);
     rectest::LogTail log;
     control.OnMonitorsChanged();
     host.monitors.pop_back();

@@ -150,6 +150,9 @@ TEST_F(WaylandRecording, ARegionOfOddSizeHoldsThatRectangleOfTheOutputToThePixel
     QImage screen;
     const std::string avi = Record(3, &screen);
     ASSERT_FALSE(avi.empty());
+    // The cursor is not recorded: the portal, which sends no cursor metadata, is asked to leave
+    // its pointer out of the picture.
+    EXPECT_NE(Log().find("the pointer hidden"), std::string::npos) << Log();
     const std::vector<std::string> frames = Frames(avi, "region");
     ASSERT_GE(frames.size(), 2u);
     for (const std::string& path : {frames.front(), frames.back()}) {

@@ -192,5 +192,60 @@ TEST_F(StandInPortal, ThePointerFromMetadataIsDrawnWithItsHaloWhereTheDesktopRep
     EXPECT_LT(sequence.rfind('B'), sequence.find('-'));
 }
 
+// A portal without cursor metadata (as the wlroots one): the cursor setting chooses the cast's
+// cursor mode, hidden when the cursor is not recorded, and the desktop's pointer is then in no
+// frame; recorded, the desktop draws it in (the recorder draws none of its own).
+TEST_F(StandInPortal, WithoutMetadataTheCursorSettingChoosesWhetherTheDesktopDrawsThePointer) {
+    StandIn("OfferCursorModes", {"uint32:3"});
+    struct Restore {
+        ~Restore() { StandIn("OfferCursorModes", {"uint32:7"}); }
+    } restore;
+    MoveCursor(500, 300, 1);  // an 8 x 8 black square on white
+    const QRect area(400, 200, 301, 201);
+    struct Case {
+        int recordMouse;
+        const char* asked;
+        const char* logged;
+        bool pointerSeen;
+    } cases[] = {
+        {0, "cursor_mode=1", "the pointer hidden", false},
+        {1, "cursor_mode=2", "the pointer embedded", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        WriteConfig(area);
+        std::string ini = testsupport::ReadFile(dir_.File("Config.ini"));
+        ini.replace(ini.find("RecordMouse=0"), 13, "RecordMouse=" + std::to_string(c.recordMouse));
+        testsupport::WriteFile(dir_.File("Config.ini"), ini);
+        const std::size_t before = StandIn("Calls").size();
+        StartRecorder();
+        ClickStart();
+        ASSERT_TRUE(WaitForLog("Start Record")) << Log();
+        QThread::msleep(1500);
+        StandIn("Activate", {"string:stop-recording"});
+        const std::string avi = WaitForSaved();
+        ASSERT_FALSE(avi.empty()) << Log();
+        const std::string calls = StandIn("Calls").substr(before);
+        EXPECT_NE(calls.find(std::string("SelectSources types=1 ") + c.asked), std::string::npos) << calls;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        const std::vector<std::string> frames = Frames(avi, std::string("frames") + c.asked);
+        ASSERT_GE(frames.size(), 20u);
+        for (const std::string& path : frames) {
+            const QImage f = Load(path);
+            long dark = 0;
+            for (int y = 0; y < f.height(); ++y)
+                for (int x = 0; x < f.width(); ++x) dark += qGray(f.pixel(x, y)) < 100;
+            // The square at (100, 100) of the area, 64 pixels, or nothing but white.
+            if (c.pointerSeen) {
+                EXPECT_EQ(dark, 64) << path;
+                EXPECT_LT(qGray(f.pixel(104, 104)), 100) << path;
+            } else {
+                EXPECT_EQ(dark, 0) << path;
+            }
+        }
+        ASSERT_TRUE(QuitRecorder());
+    }
+}
+
 }  // namespace
 }  // namespace wayland
