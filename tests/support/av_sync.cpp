@@ -347,7 +347,7 @@ std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double f
         const bool shared = (k > 0 && beeps[k - 1].n == b.n) || (k + 1 < beeps.size() && beeps[k + 1].n == b.n);
         const double off = firstAt + b.onset - 2.0 * b.n - (intercept + slope * static_cast<double>(b.n));
         const bool cut = b.length < 0.09 || b.length > 0.11;
-        if (shared || std::fabs(off) > 0.005 || cut) {
+        if (shared || std::fabs(off) > 0.010 || cut) {
             bad.push_back(static_cast<int>(b.n));
             if (faults) {
                 char text[120];

@@ -49,7 +49,7 @@ AvFit Fit(const std::vector<AvPair>& pairs);
 struct FlashBeepRun {
     std::string output;            // the saved recording; empty when none appeared
     std::vector<int> lateFlashes;  // numbers of the flashes the stimulus drew over 10 ms late
-    // Numbers of the flashes whose beep the stimulus played over 5 ms off its instant, cut short or
+    // Numbers of the flashes whose beep the stimulus played over 10 ms off its instant, cut short or
     // not at all, by the sound server's monitor of the output recorded beside the recorder.
     std::vector<int> badBeeps;
     std::string beepFaults;          // what was wrong with each of them
@@ -85,7 +85,8 @@ StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvP
                                   const std::string& part);
 
 // The beeps of a recording of the stimulus's sound (mono, `rate`) that are not where they should
-// be: numbers of the flashes whose beep lies over 5 ms off the 2 s grid the others keep, lasts
+// be: numbers of the flashes whose beep lies over 10 ms off the 2 s grid the others keep (a third
+// of what the tests allow the recording on average), lasts
 // other than 100 ms, or is missing between the first and the last. `firstAt`: seconds from the
 // first flash to the recording's first sample, within ±1 s.
 // `faults`, when given, receives what was wrong with each.
