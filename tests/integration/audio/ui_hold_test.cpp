@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr double kHz = 1000;
+// A null sink that was idle has rendered ahead; its monitor delivers the new tone once that is
+// played out (the recorder keeps that time as silence at the head of the sound).
+constexpr int kSinkSettlesMs = 2500;
 
 double SecondsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -112,6 +115,7 @@ TEST_P(HeldRecordingTest, SavedSoundIsWholeAndContinuous) {
     ServerTone tone(kHz);
     ASSERT_TRUE(tone.Playing()) << "module-sine could not be loaded";
     CRiviveZuzuveDlg& dlg = Open(c.videoType);
+    QTest::qWait(kSinkSettlesMs);
     MonitorRecording reference(dir_.Path());
     ASSERT_TRUE(Start(dlg));
     const Clock::time_point started = Clock::now();
@@ -140,6 +144,7 @@ TEST_F(UserInterfaceHoldTest, ARecordingStartedWhileTheLastWaitsInSaveAsKeepsIts
     ServerTone tone(kHz);
     ASSERT_TRUE(tone.Playing()) << "module-sine could not be loaded";
     CRiviveZuzuveDlg& dlg = Open(settings::kVideoAvi);
+    QTest::qWait(kSinkSettlesMs);
     MonitorRecording reference(dir_.Path());
     Clock::time_point secondStarted;
     whileDialogOpen_ = [&] {
