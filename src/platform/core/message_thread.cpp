@@ -1,5 +1,7 @@
 #include "platform/core/message_thread.h"
 
+#include "platform/core/hand_over.h"
+
 #include <QThread>
 #include <QTimer>
 #include <future>
@@ -48,6 +50,8 @@ protected:
         ready.set_value(window.Handle());
         exec();
         timer.stop();
+        // The owner's wait for the end is Qt's, which the race detectors cannot see.
+        Published();
     }
 
 private:
@@ -65,6 +69,7 @@ MessageThread::~MessageThread() {
     // A quit asked for before the loop runs ends it as soon as it starts.
     thread_->quit();
     thread_->wait();
+    Received();
 }
 
 void MessageThread::Settle() { SendMessage(handle_, kSettle, 0, 0); }

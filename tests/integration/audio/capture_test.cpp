@@ -317,19 +317,6 @@ TEST_F(SoundCaptureTest, SoundTheServerNeverDeliveredIsSilenceAndLogged) {
     EXPECT_LT(TrackPhase(w, 1000, lead + w.rate / 10).largestStep, 0.05);
 }
 
-TEST_F(SoundCaptureTest, StopBeforeTheFirstBufferGivesAnEmptyDataChunk) {
-    CaptureHarness h(16, 2, 44100, dir.Path());
-    h.Start();
-    h.Stop();  // no message was handled while Running was set
-
-    EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(h.capture->QueuedBuffers(), 0);
-    WaveFile w = ReadWave(h.capture->TempWavPath());
-    EXPECT_EQ(w.fileSize, 46u);
-    EXPECT_EQ(w.dataLength, 0u);
-    EXPECT_EQ(w.riffLength, 38u);
-}
-
 TEST_F(SoundCaptureTest, AnOccupiedTempWavLeadsToANumberedName) {
     std::string held = dir.File("temp.wav");
     testsupport::WriteFile(held, "held");

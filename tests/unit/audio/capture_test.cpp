@@ -145,6 +145,19 @@ TEST_F(SoundQueueTest, FilledBuffersAreWrittenInOrderPausedOnesDroppedAndAllReti
     EXPECT_EQ(Runs(Data()), "ax1000 bx996 cx998 ");
 }
 
+// Stopped before a buffer was filled: the partly filled one handed back by the stop is not
+// written, and the file is the header alone.
+TEST_F(SoundQueueTest, StopBeforeTheFirstBufferGivesAnEmptyDataChunk) {
+    Begin();
+    End();
+    EXPECT_TRUE(BoxesShown().empty());
+    EXPECT_EQ(capture->QueuedBuffers(), 0);
+    const std::string file = testsupport::ReadFile(capture->TempWavPath());
+    ASSERT_EQ(file.size(), 46u);
+    EXPECT_EQ(Data(), "");
+    EXPECT_EQ(static_cast<std::uint8_t>(file[4]), 38u) << "RIFF length";
+}
+
 // A pause leaves out exactly the sample frames between its instants, wherever they fall in the
 // buffers: 40 ms are 441 frames at 11025 Hz.
 TEST_F(SoundQueueTest, PausesCutTheFramesBetweenTheirInstantsOutOfTheBuffers) {
