@@ -54,7 +54,9 @@ void CWaveInCapture::KeepDeviceReady(bool ready) {
     m_WaveInApi.waveInKeepReady(ready);
 }
 
-void CWaveInCapture::SetJobFlags(const std::atomic<std::int32_t>& running) { m_Running = &running; }
+void CWaveInCapture::SetJobFlags(const std::atomic<std::int32_t>& running) {
+    m_Running.store(&running, std::memory_order_release);
+}
 
 CWaveInCapture::~CWaveInCapture() {
     // The sound thread may wait for an error box on this thread: it gets its answer at once.
@@ -186,7 +188,8 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     TakeSourceNews(device);
-    if (m_Running && m_Running->load() && !m_Stopping) {
+    const std::atomic<std::int32_t>* running = m_Running.load(std::memory_order_acquire);
+    if (running && running->load() && !m_Stopping) {
         ReportStart(device);
         bool gap = false;
         std::uint64_t gapTo = 0;

@@ -185,7 +185,8 @@ private:
 
     const platform::WindowHandle m_Owner;
     const settings::RecordSettings& m_Settings;
-    const std::atomic<std::int32_t>* m_Running = nullptr;
+    // Bound on the owner's thread while the sound thread may already serve: handed over atomically.
+    std::atomic<const std::atomic<std::int32_t>*> m_Running{nullptr};
     platform::WaveInApi& m_WaveInApi;
     TempFolderFn m_TempFolder;
     bool m_KeptReady = false;
