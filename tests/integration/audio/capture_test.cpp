@@ -335,7 +335,10 @@ TEST_F(SoundCaptureTest, AnOccupiedTempWavLeadsToANumberedName) {
     EXPECT_EQ(path.rfind(dir.File("temp"), 0), 0u);
     EXPECT_EQ(path.substr(path.size() - 4), ".wav");
     EXPECT_EQ(testsupport::ReadFile(held), "held");
-    EXPECT_EQ(ReadWave(path).fileSize, 46u);
+    // The sound thread may have written what came before the stop: a complete file all the same.
+    const WaveFile w = ReadWave(path);
+    ASSERT_TRUE(w.valid);
+    EXPECT_EQ(w.fileSize, 46u + w.dataLength + (w.dataLength & 1));
 }
 
 std::string WaveInText(platform::MMRESULT code) {
