@@ -153,9 +153,8 @@ CRiviveZuzuveDlg::~CRiviveZuzuveDlg() {
 std::string CRiviveZuzuveDlg::ConfigPath() const { return platform::ConfigFilePath(); }
 
 void CRiviveZuzuveDlg::InstallMessageMap() {
-    // Entries the sound capture, the finishing stage and the tray replace as they land.
-    const std::uint32_t waiting[] = {WM_USER_RECORDFINISH, platform::MM_WIM_DATA,
-                                     WM_USER_TRAYNOTIFY};
+    // Entries the finishing stage and the tray replace as they land.
+    const std::uint32_t waiting[] = {WM_USER_RECORDFINISH, WM_USER_TRAYNOTIFY};
     for (std::uint32_t message : waiting)
         messages_.On(message, [](platform::WPARAM, platform::LPARAM) { return 0; });
     // The recording control's entries, live once the window has initialised.
@@ -313,9 +312,6 @@ bool CRiviveZuzuveDlg::OnInitDialog() {
         capture_->SetJobFlags(recording_->Job().Running);
         connect(audioPage, &audio::CAudioDlg::RecordAudioChanged, this,
                 [this](bool recordAudio) { capture_->KeepDeviceReady(recordAudio); });
-        messages_.On(platform::MM_WIM_DATA, [this](platform::WPARAM w, platform::LPARAM l) {
-            return capture_->OnWIM_DATA(w, l);
-        });
     }
 
     CreateProgressWindow(*this);

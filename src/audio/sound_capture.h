@@ -1,17 +1,22 @@
 #pragma once
-#include <string>
-
 // What the recording thread asks of sound capture during one recording.
 // Thread contract: every call comes from the recording thread, in this order:
-// OpenSoundFile, StartAudioRecording, (frame loop with PauseAt/ResumeAt), StopAudioRecording,
-// DestroySoundFile.
+// FeedTo, OpenSoundFile, StartAudioRecording, (frame loop with PauseAt/ResumeAt),
+// StopAudioRecording, DestroySoundFile.
+#include "platform/media/pcm_feed.h"
+
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace audio {
 
 class SoundCapture {
 public:
     virtual ~SoundCapture() = default;
+    // Where the sound written to the file also goes, in memory (null: nowhere), for the recording
+    // about to open its sound file.
+    virtual void FeedTo(std::shared_ptr<platform::media::PcmFeed> feed) { (void)feed; }
     // Names and creates the temporary WAVE file.
     virtual void OpenSoundFile() = 0;
     // Capture begins with the sound of the instant this is called. False when it could not be

@@ -31,6 +31,9 @@ CWaveInCapture::CWaveInCapture(WindowHandle mainWindow, const settings::RecordSe
       m_TempFolder(tempFolder ? std::move(tempFolder) : TempFolderFn(&GetTempFolder)) {
     SetSteadyClock(nullptr);
     KeepDeviceReady(settings.RecordAudio != 0);
+    m_Sound = std::make_unique<MessageThread>([this](MessageWindow& window) {
+        window.On(MM_WIM_DATA, [this](WPARAM w, LPARAM l) { return OnWIM_DATA(w, l); });
+    });
 }
 
 void CWaveInCapture::SetSteadyClock(SteadyMsFn clock) {
@@ -51,14 +54,23 @@ void CWaveInCapture::KeepDeviceReady(bool ready) {
     m_WaveInApi.waveInKeepReady(ready);
 }
 
-void CWaveInCapture::SetJobFlags(const std::atomic<std::int32_t>& running) { m_Running = &running; }
+void CWaveInCapture::SetJobFlags(const std::atomic<std::int32_t>& running) {
+    m_Running.store(&running, std::memory_order_release);
+}
 
 CWaveInCapture::~CWaveInCapture() {
+    // The sound thread may wait for an error box on this thread: it gets its answer at once.
+    const bool dismissed = DismissWorkerBoxes();
     EndReconnecting();
+    // What the devices hand back from now on finds no thread and is dropped.
+    m_Sound.reset();
+    if (!dismissed) AllowWorkerBoxes();
     CloseLeftDevices();
     KeepDeviceReady(false);
     ReleaseSoundFile();
 }
+
+void CWaveInCapture::FeedTo(std::shared_ptr<media::PcmFeed> feed) { *m_Feed.Lock() = std::move(feed); }
 
 void CWaveInCapture::OpenSoundFile() {
     m_WaveIn = 0;
@@ -80,6 +92,8 @@ void CWaveInCapture::OpenSoundFile() {
         m_Cuts.clear();
     }
     ReleaseSoundFile();
+    if (auto feed = m_Feed.Copy())
+        feed->Begin({format.nChannels, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample});
     if (!MakeTempWavPath(m_TempFolder(), m_TempWavPath)) {
         // No name is kept: the finishing stage must not take a file that is not ours.
         m_TempWavPath.clear();
@@ -106,7 +120,7 @@ void CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
     header->lpData = buffer->data.get();
     header->dwBufferLength = data.ByteLen;
     {
-        // Listed before the device has it: it may come back at once, on the window's thread.
+        // Listed before the device has it: it may come back at once, on the sound thread.
         std::lock_guard lock(m_BuffersMutex);
         m_Buffers.push_back(std::move(buffer));
     }
@@ -131,7 +145,7 @@ void CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
 int CWaveInCapture::Start() {
     HWAVEIN device = 0;
     const WAVEFORMATEX format = CaptureFormat();
-    MMRESULT result = m_WaveInApi.waveInOpenSources(&device, m_Sources, &format, m_Owner, CALLBACK_WINDOW);
+    MMRESULT result = m_WaveInApi.waveInOpenSources(&device, m_Sources, &format, m_Sound->Handle(), CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {
         WriteLogLine("Error in waveInOpen()");
         ReportWaveInError(result, "Error in StartAudioRecording()");
@@ -174,7 +188,8 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     TakeSourceNews(device);
-    if (m_Running && m_Running->load() && !m_Stopping) {
+    const std::atomic<std::int32_t>* running = m_Running.load(std::memory_order_acquire);
+    if (running && running->load() && !m_Stopping) {
         ReportStart(device);
         bool gap = false;
         std::uint64_t gapTo = 0;
@@ -202,7 +217,7 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
                 PutDown(header);
                 result = m_WaveInApi.waveInAddBuffer(device, header, sizeof(WAVEHDR));
                 if (result == MMSYSERR_NOERROR) return 0;
-                // Not queued: nothing but this thread has it, and only the window retires it.
+                // Not queued: nothing but this thread has it, and only this thread retires it.
                 if (!TakeInHand(device, header)) return 0;
             }
             m_WaveInApi.waveInUnprepareHeader(device, header, sizeof(WAVEHDR));
@@ -252,44 +267,40 @@ std::int64_t CWaveInCapture::ExtrapolatedMs() const {
 }
 
 void CWaveInCapture::OnDeviceLost(HWAVEIN device) {
-    std::lock_guard lock(m_DeviceMutex);
-    if (m_Lost || m_Stopping || m_EndReconnect || device != m_WaveIn) return;
-    m_Lost = true;
-    m_ClockExtrapolates = true;
-    WriteLogLine("The sound server was lost: the video goes on, reconnecting every second");
-    if (!m_Reconnector.joinable()) m_Reconnector = std::thread(&CWaveInCapture::Reconnect, this);
-    m_ReconnectWake.notify_all();
+    {
+        std::lock_guard lock(m_DeviceMutex);
+        if (m_Lost || m_Stopping || m_EndReconnect || device != m_WaveIn) return;
+        m_Lost = true;
+        m_ClockExtrapolates = true;
+        m_ReconnectFailureLogged = false;
+        WriteLogLine("The sound server was lost: the video goes on, reconnecting every second");
+        if (m_Reconnecting) return;
+        m_Reconnecting = true;
+    }
+    // On this thread: the tries cannot overlap the buffers' handling.
+    m_Sound->Every(kReconnectEveryMs, [this] { TryReconnect(); });
 }
 
-void CWaveInCapture::Reconnect() {
+void CWaveInCapture::TryReconnect() {
     std::unique_lock lock(m_DeviceMutex);
-    bool failureLogged = false;
-    while (!m_EndReconnect && !m_Stopping) {
-        if (!m_Lost) {
-            m_ReconnectWake.wait(lock);
-            continue;
-        }
-        if (m_ReconnectWake.wait_for(lock, std::chrono::milliseconds(kReconnectEveryMs),
-                                     [this] { return m_EndReconnect || m_Stopping.load(); }))
-            break;
-        if (BuffersWith(m_WaveIn) != 0) continue;  // the lost device has not handed back everything yet
-        lock.unlock();
-        HWAVEIN fresh = 0;
-        const WAVEFORMATEX format = CaptureFormat();
-        MMRESULT result = m_WaveInApi.waveInOpenSources(&fresh, m_Sources, &format, m_Owner, CALLBACK_WINDOW);
-        lock.lock();
-        if (result != MMSYSERR_NOERROR) {
-            if (!failureLogged) WriteLogLine("The sound server is not back yet: trying again every second");
-            failureLogged = true;
-            continue;
-        }
-        if (m_EndReconnect || m_Stopping) {
-            m_WaveInApi.waveInClose(fresh);
-            break;
-        }
-        Resume(fresh);
-        failureLogged = false;
+    if (m_EndReconnect || m_Stopping || !m_Lost) return;
+    if (BuffersWith(m_WaveIn) != 0) return;  // the lost device has not handed back everything yet
+    lock.unlock();
+    HWAVEIN fresh = 0;
+    const WAVEFORMATEX format = CaptureFormat();
+    MMRESULT result = m_WaveInApi.waveInOpenSources(&fresh, m_Sources, &format, m_Sound->Handle(), CALLBACK_WINDOW);
+    lock.lock();
+    if (result != MMSYSERR_NOERROR) {
+        if (!m_ReconnectFailureLogged) WriteLogLine("The sound server is not back yet: trying again every second");
+        m_ReconnectFailureLogged = true;
+        return;
     }
+    if (m_EndReconnect || m_Stopping) {
+        m_WaveInApi.waveInClose(fresh);
+        return;
+    }
+    Resume(fresh);
+    m_ReconnectFailureLogged = false;
 }
 
 void CWaveInCapture::Resume(HWAVEIN fresh) {
@@ -318,14 +329,14 @@ void CWaveInCapture::Resume(HWAVEIN fresh) {
 }
 
 void CWaveInCapture::EndReconnecting() {
-    std::thread reconnector;
+    bool reconnecting = false;
     {
         std::lock_guard lock(m_DeviceMutex);
         m_EndReconnect = true;
-        reconnector = std::move(m_Reconnector);
+        reconnecting = std::exchange(m_Reconnecting, false);
     }
-    m_ReconnectWake.notify_all();
-    if (reconnector.joinable()) reconnector.join();
+    // Returns after a try in progress.
+    if (reconnecting && m_Sound) m_Sound->Every(0, nullptr);
 }
 
 void CWaveInCapture::StopAudioRecording() {
@@ -340,7 +351,7 @@ void CWaveInCapture::StopAudioRecording() {
         m_GapDevice = 0;
     }
     StopCapture(true);
-    // Once every buffer is retired the window writes no more: the file is this thread's.
+    // Once every buffer is retired the sound thread writes no more: the file is this thread's.
     if (fill && QueuedBuffers() == 0) FillGapTo(fillTo, true);
 }
 
@@ -488,7 +499,7 @@ void CWaveInCapture::CloseLeftDevices() {
     {
         std::lock_guard lock(m_BuffersMutex);
         for (const auto& b : m_Buffers) {
-            b->inHand = false;  // the window handles no message of a capture being destroyed
+            b->inHand = false;  // the sound thread has ended
             if (std::find(devices.begin(), devices.end(), b->device) == devices.end())
                 devices.push_back(b->device);
         }
@@ -523,6 +534,9 @@ void CWaveInCapture::WriteSoundBuffer(const CBuffer& view) {
                             static_cast<long>(view.ByteLen)) == static_cast<long>(view.ByteLen);
     }
     if (!written && file) file->MarkIncomplete();
+    if (written && file) {
+        if (auto feed = m_Feed.Copy()) feed->Append(view.ptr, view.ByteLen);
+    }
     --m_SoundFileInUse;
     m_SoundFileInUse.notify_all();
     if (written) return;
@@ -543,15 +557,14 @@ void CWaveInCapture::StopCapture(bool waitForBuffers) {
         std::lock_guard lock(m_DeviceMutex);
         device = m_WaveIn;
     }
-    m_ReconnectWake.notify_all();
     MMRESULT result = m_WaveInApi.waveInReset(device);
     if (result != MMSYSERR_NOERROR) {
         ReportWaveInError(result, "in Stop()");
         return;
     }
-    // The user-interface thread retires the buffers handed back by the reset meanwhile.
+    // The sound thread retires the buffers handed back by the reset meanwhile.
     if (waitForBuffers && !WaitUntilRetired(device)) {
-        // A buffer the window was handling while Running was still set may have gone back into
+        // A buffer the sound thread was handling while Running was still set may have gone back into
         // the device queue just after the reset: hand it back too.
         m_WaveInApi.waveInReset(device);
         WaitUntilRetired(device);

@@ -1,52 +1,55 @@
 #pragma once
 // CWaveInCapture: sound capture of one recording at a time into the temporary WAVE file. Three
-// capture buffers circulate between the wave-in device and the main window: each filled buffer
-// arrives as MM_WIM_DATA, is appended to the sound file and handed back. A pause leaves out
+// capture buffers circulate between the wave-in device and the capture's own sound thread: each
+// filled buffer arrives there as MM_WIM_DATA, is appended to the sound file (and handed to the
+// sound feed of the recording, when one is given) and goes back to the device. A pause leaves out
 // exactly the sample frames between the instants the recording thread gives (PauseAt, ResumeAt),
 // counted from the start of capture, so that sound and picture lose the same stretch.
 // A device lost with its sound server (its buffers come back and cannot be queued again) is
-// replaced: a thread of the capture tries to open the device again every second, and the sound
-// of the new device is preceded by silence for the time no sound came, so that the sound file
-// keeps the recording's timeline. Meanwhile ClockMs goes on from the device's last reading by
-// the system clock. A stop while the server is away fills the sound up to the stop.
+// replaced: the sound thread tries to open the device again every second, and the sound of the
+// new device is preceded by silence for the time no sound came, so that the sound file keeps the
+// recording's timeline. Meanwhile ClockMs goes on from the device's last reading by the system
+// clock. A stop while the server is away fills the sound up to the stop.
 //
-// Thread contract:
-// - the recording thread calls OpenSoundFile, StartAudioRecording, StopAudioRecording and
-//   DestroySoundFile (the SoundCapture order);
-// - the user-interface thread (the one that serves `mainWindow`) calls OnWIM_DATA from the main
-//   window's dispatch of MM_WIM_DATA; a failed write stops capture from there (only one stop
-//   sequence runs per recording, whichever thread begins it);
-// - the reconnecting thread opens and starts the new device; it shows no message box and is
-//   joined by StopAudioRecording (recording thread) or the destructor;
-// - `running` is the recording job's flag, written by the user-interface thread;
+// Thread contract (the owner makes and destroys the object, binds the job's flags and keeps the
+// device ready; while a recording runs, two threads share it):
+// - the recording thread calls OpenSoundFile, StartAudioRecording, PauseAt, ResumeAt, ClockMs,
+//   StopAudioRecording and DestroySoundFile (the SoundCapture order);
+// - the sound thread, which the capture owns, handles every filled buffer, writes the sound file
+//   and the feed, and replaces a lost device; a failed write stops capture from there (only one
+//   stop sequence runs per recording, whichever thread begins it). It never waits for the
+//   user-interface thread, except to show an error box;
+// - `running` is the recording job's flag, written by the user-interface thread and only read here;
 // - the capture format is written by the recording thread as it opens the sound file and read
-//   by all three threads (the buffers' sizes, the pause cuts, the silence that fills a gap), only
+//   by both threads (the buffers' sizes, the pause cuts, the silence that fills a gap), only
 //   through its lock;
 // - the sound file is released by exactly one thread: whoever takes it out of SoundFile first;
-//   the recording thread waits for a write in progress on the other thread before completing it.
+//   the recording thread waits for a write in progress on the sound thread before completing it.
 // - the capture owns every buffer it hands to a device, listed in `m_Buffers` under
-//   `m_BuffersMutex`: the recording thread and the reconnecting thread add them (and free those
-//   of a device they have closed), the user-interface thread takes one in hand while it handles
-//   its MM_WIM_DATA and retires it. A buffer is freed by exactly one of: its retirement, the
-//   close of its device (when not in hand: a closed device holds none and writes no more), or
-//   the destructor. A message for a buffer no longer listed is a late one and is ignored.
+//   `m_BuffersMutex`: both threads add them (and free those of a device they have closed), the
+//   sound thread takes one in hand while it handles its MM_WIM_DATA and retires it. A buffer is
+//   freed by exactly one of: its retirement, the close of its device (when not in hand: a closed
+//   device holds none and writes no more), or the destructor. A message for a buffer no longer
+//   listed is a late one and is ignored.
 //
-// Wiring. The main window owns one object for its life, made once its message window exists and
-// declared before the recording control (which stops a running recording when destroyed):
+// Wiring. The main window owns one object for its life, declared before the recording control
+// (which stops a running recording when destroyed):
 //   capture_ = std::make_unique<audio::CWaveInCapture>(Handle(), settings_);
 //   control_ = std::make_unique<recording::RecordingControl>(host, frameWnd, avi, capture_.get());
 //   capture_->SetJobFlags(control_->Job().Running);
-//   messages_.On(platform::MM_WIM_DATA, [this](WPARAM w, LPARAM l) { return capture_->OnWIM_DATA(w, l); });
-// The recording control hands it to the recording thread as its audio::SoundCapture. The recording thread, once the
-// video stream is set up and StartTime taken: if RecordAudio, OpenSoundFile() then
-// StartAudioRecording(); after the frame loop: if RecordAudio, StopAudioRecording() then
-// DestroySoundFile(); only then it posts its end message, so TempWavPath() names a closed file.
+// The recording control hands it to the recording thread as its audio::SoundCapture. The recording
+// thread, once the video stream is set up and StartTime taken: if RecordAudio, FeedTo (the video
+// sink's feed or none), OpenSoundFile() then StartAudioRecording(); after the frame loop: if
+// RecordAudio, StopAudioRecording() then DestroySoundFile(); only then it posts its end message,
+// so TempWavPath() names a closed file.
 #include "audio/cbuffer.h"
 #include "audio/sound_capture.h"
 #include "audio/sound_file.h"
 #include "audio/sound_formats.h"
 #include "platform/core/guarded.h"
+#include "platform/core/message_thread.h"
 #include "platform/core/types.h"
+#include "platform/media/pcm_feed.h"
 #include "platform/sound/wave_in.h"
 #include "settings/record_settings.h"
 
@@ -58,7 +61,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,8 +70,8 @@ class CWaveInCapture final : public SoundCapture {
 public:
     using TempFolderFn = std::function<std::string()>;
 
-    // `settings` give the capture format (read when the sound file is opened). `mainWindow`
-    // receives MM_WIM_DATA and owns the message boxes.
+    // `settings` give the capture format (read when the sound file is opened). `mainWindow` owns
+    // the message boxes.
     CWaveInCapture(platform::WindowHandle mainWindow, const settings::RecordSettings& settings,
                    const std::atomic<std::int32_t>& running,
                    platform::WaveInApi& waveIn = platform::SystemWaveIn(),
@@ -90,6 +92,7 @@ public:
     // recording starts.
     void SetJobFlags(const std::atomic<std::int32_t>& running);
 
+    void FeedTo(std::shared_ptr<platform::media::PcmFeed> feed) override;
     void OpenSoundFile() override;
     bool StartAudioRecording() override { return Start() != 0; }
     void PauseAt(std::uint32_t msSinceStart) override;
@@ -107,8 +110,9 @@ public:
 
     // 1 when capture runs, 0 after a reported error.
     int Start();
-    // MM_WIM_DATA: wParam the device, lParam the WAVEHDR*. Always 0.
-    platform::LRESULT OnWIM_DATA(platform::WPARAM wParam, platform::LPARAM lParam);
+    // Returns once the sound thread has handled every buffer the device handed back before the
+    // call.
+    void Settle() { m_Sound->Settle(); }
 
     // Full path of the last sound file; kept after the recording for the finishing stage.
     const std::string& TempWavPath() const { return m_TempWavPath; }
@@ -127,6 +131,8 @@ public:
     void SetSteadyClock(SteadyMsFn clock);
 
 private:
+    // MM_WIM_DATA on the sound thread: wParam the device, lParam the WAVEHDR*. Always 0.
+    platform::LRESULT OnWIM_DATA(platform::WPARAM wParam, platform::LPARAM lParam);
     // Reset, wait for the buffers to be retired (when they can be), stop, close.
     void StopCapture(bool waitForBuffers);
     // Up to kStopWaitMs for every buffer of `device` to be retired; false when one was not.
@@ -135,10 +141,10 @@ private:
     std::int32_t BuffersWith(platform::HWAVEIN device);
     // Queues one more buffer on `device`; failures are shown when `report`, else logged.
     void AddInputBufferToQueue(platform::HWAVEIN device, bool report = true);
-    // The device's buffers come back without a way into it: the server is gone (UI thread).
+    // The device's buffers come back without a way into it: the server is gone (sound thread).
     void OnDeviceLost(platform::HWAVEIN device);
-    // The reconnecting thread's body, and its replacement of the lost device (lock held).
-    void Reconnect();
+    // One try of the sound thread to open the lost device again, and its replacement (lock held).
+    void TryReconnect();
     void Resume(platform::HWAVEIN fresh);
     void EndReconnecting();
     // Milliseconds since the start by the last device reading and the steady clock since then
@@ -158,7 +164,7 @@ private:
     void ReportWaveInError(platform::MMRESULT code, const char* context);
     // Logs what the device has to tell about its sources and notes the ones it lost.
     void TakeSourceNews(platform::HWAVEIN device);
-    // A capture buffer and the device it was handed to; `inHand` while the window handles it.
+    // A capture buffer and the device it was handed to; `inHand` while the sound thread handles it.
     struct SoundBuffer {
         platform::WAVEHDR header{};
         std::unique_ptr<char[]> data;
@@ -170,7 +176,7 @@ private:
     // Takes the listed buffer of `device` in hand; false for a late message about a freed one.
     bool TakeInHand(platform::HWAVEIN device, platform::WAVEHDR* header);
     void PutDown(platform::WAVEHDR* header);
-    // Frees the buffers of `device`, once closed, that the window does not hold.
+    // Frees the buffers of `device`, once closed, that the sound thread does not hold.
     void FreeBuffersOf(platform::HWAVEIN device);
     // The destructor's last chance to close the devices a failed stop left open, and to free
     // the buffers they held.
@@ -179,7 +185,8 @@ private:
 
     const platform::WindowHandle m_Owner;
     const settings::RecordSettings& m_Settings;
-    const std::atomic<std::int32_t>* m_Running = nullptr;
+    // Bound on the owner's thread while the sound thread may already serve: handed over atomically.
+    std::atomic<const std::atomic<std::int32_t>*> m_Running{nullptr};
     platform::WaveInApi& m_WaveInApi;
     TempFolderFn m_TempFolder;
     bool m_KeptReady = false;
@@ -187,7 +194,10 @@ private:
     std::atomic<platform::HWAVEIN> m_WaveIn{0};
     platform::Guarded<platform::WAVEFORMATEX> m_Format{MakePcmFormat(16, 1, 22050)};
     std::atomic<CSoundFile*> m_SoundFile{nullptr};
-    std::atomic<std::int32_t> m_SoundFileInUse{0};  // writes in progress on the UI thread
+    std::atomic<std::int32_t> m_SoundFileInUse{0};  // writes in progress on the sound thread
+    // Where the sound written goes besides the file (the recording thread sets it before the
+    // start; the sound thread appends to it).
+    platform::Guarded<std::shared_ptr<platform::media::PcmFeed>> m_Feed;
     // This recording's sound file was made and could not be completed: set by whichever thread
     // releases it, cleared by OpenSoundFile.
     std::atomic<std::int32_t> m_SoundFileFailed{0};
@@ -200,7 +210,7 @@ private:
     std::string m_LostSources;  // descriptions of the sources lost, one a line
     std::string m_ProgramMissing;
 
-    // Sample frames handed back since the start (user-interface thread), and the stretches of
+    // Sample frames handed back since the start (sound thread), and the stretches of
     // them a pause leaves out, [from, to), the last one open until resumed.
     std::uint64_t m_FramesSeen = 0;
     std::atomic<std::int32_t> m_StartReported{0};
@@ -214,11 +224,11 @@ private:
 
     // The device's replacement after a loss, and the time of the recording meanwhile.
     mutable std::mutex m_DeviceMutex;
-    std::condition_variable m_ReconnectWake;
-    std::thread m_Reconnector;
     SteadyMsFn m_SteadyMs;
     bool m_Lost = false;            // the device is gone and not yet replaced
-    bool m_EndReconnect = false;    // the reconnecting thread is to end
+    bool m_EndReconnect = false;    // no more tries to open it again
+    bool m_Reconnecting = false;    // the sound thread tries every second
+    bool m_ReconnectFailureLogged = false;
     bool m_ClockExtrapolates = false;  // since a loss, ClockMs always tells a time
     std::int64_t m_ClockBaseMs = 0;    // time since the start at which the device's clock began
     std::int64_t m_LastClockMs = 0;    // the last time told, and the steady clock then
@@ -226,6 +236,9 @@ private:
     platform::HWAVEIN m_GapDevice = 0;  // its first buffer follows silence up to m_GapToFrame
     std::uint64_t m_GapToFrame = 0;
     std::atomic<std::uint64_t> m_MissingFrames{0};
+
+    // Last: it serves messages about the members above, and goes first.
+    std::unique_ptr<platform::MessageThread> m_Sound;
 };
 
 }  // namespace audio

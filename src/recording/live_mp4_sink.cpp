@@ -44,7 +44,8 @@ public:
         return SinkFailure(error, kInterruptCreate);
     }
 
-    void SoundStarted(const std::string& soundPath) override { writer_->SetSoundFile(soundPath); }
+    std::shared_ptr<media::PcmFeed> SoundFeed() override { return feed_; }
+    void SoundStarted(bool withSound) override { writer_->SetSound(withSound ? feed_ : nullptr); }
 
     int Write(std::uint32_t position, const std::uint8_t* frame) override {
         if (writer_->WriteFrame(position, RowsOf(frame))) return kSinkOk;
@@ -68,6 +69,7 @@ public:
 private:
     const RecordJob& job_;
     std::unique_ptr<media::LiveMp4Writer> writer_;
+    const std::shared_ptr<media::PcmFeed> feed_ = std::make_shared<media::PcmFeed>();
 };
 
 }  // namespace

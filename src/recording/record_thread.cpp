@@ -249,12 +249,13 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
 
     if (!memoryFailed && !screenLost && reason == kFinished) {
         if (job.RecordAudio && env.sound) {
+            env.sound->FeedTo(sink->SoundFeed());
             env.sound->OpenSoundFile();
             if (!env.sound->StartAudioRecording())
                 WriteLogLine("StartAudioRecording Error, the video goes on without sound");
             soundStarted = true;  // what was opened is stopped and closed all the same
         }
-        sink->SoundStarted(soundStarted ? env.sound->SoundFilePath() : std::string());
+        sink->SoundStarted(soundStarted);
         // Time zero of the picture is the instant sound capture started from, and the first
         // frame is grabbed right after it.
         SoundTimedClock clock(systemClock, soundStarted ? env.sound : nullptr);

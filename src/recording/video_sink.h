@@ -6,6 +6,7 @@
 // and Close after the sound file has been completed.
 // Thread contract: Open, SoundStarted and Close come from the recording thread, Write from the
 // pipeline's writer thread (frame_pipeline.h); no two calls overlap.
+#include "platform/media/pcm_feed.h"
 #include "recording/avi_api.h"
 #include "recording/record_job.h"
 
@@ -29,8 +30,11 @@ public:
     virtual const char* Extension() const = 0;
     // Creates `path` for frames shaped like `first` (a DIB); a failure is logged.
     virtual int Open(const std::string& path, const std::uint8_t* first, int rate) = 0;
-    // Sound capture writes `soundPath` from now on (empty: no sound).
-    virtual void SoundStarted(const std::string& soundPath) { (void)soundPath; }
+    // Where sound capture is to hand the sound it records (null: the sink takes none); asked
+    // before sound capture starts.
+    virtual std::shared_ptr<platform::media::PcmFeed> SoundFeed() { return nullptr; }
+    // Sound capture feeds SoundFeed from now on (false: there is no sound).
+    virtual void SoundStarted(bool withSound) { (void)withSound; }
     virtual int Write(std::uint32_t position, const std::uint8_t* frame) = 0;
     // Completes the file; a failure is logged.
     virtual int Close() = 0;

@@ -1,6 +1,6 @@
 #include "platform/media/live_mp4_writer.h"
 
-#include "platform/media/wave_tail.h"
+#include "platform/media/pcm_feed.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,7 +64,7 @@ struct LiveMp4Writer::State {
     bool headerWritten = false;
     std::deque<AVPacket*> early;  // video packets before the header, in positions
     AVPacket* held = nullptr;     // the last video packet, until the next one gives its duration
-    std::unique_ptr<WaveTail> tail;
+    std::shared_ptr<PcmFeed> sound;
     AVCodecContext* aac = nullptr;
     std::vector<std::vector<float>> pcm;  // per channel, not yet encoded
     std::int64_t samplesSent = 0;
@@ -148,18 +148,17 @@ bool LiveMp4Writer::State::StartSound(const PcmFormat& pcmFormat) {
     return true;
 }
 
-// The header goes out once the sound's format is known (it may still sit in the sound file's
-// buffer at the start); `final`: now, with whatever sound there is.
+// The header goes out once the sound's format is known; `final`: now, with whatever sound there is.
 bool LiveMp4Writer::State::WriteHeader(bool final) {
     if (headerWritten) return true;
-    if (tail && !tail->Ready() && !final) return true;
-    if (tail && tail->Ready() && !StartSound(tail->Format())) {
+    if (sound && !sound->Ready() && !sound->Failed() && !final) return true;
+    if (sound && sound->Ready() && !StartSound(sound->Format())) {
         Log("The sound cannot be encoded to AAC: the MP4 has no sound");
         avcodec_free_context(&aac);
-        tail.reset();
-    } else if (tail && !tail->Ready()) {
-        Log("The sound file never became readable: the MP4 has no sound");
-        tail.reset();
+        sound.reset();
+    } else if (sound && !sound->Ready()) {
+        Log("The sound never began: the MP4 has no sound");
+        sound.reset();
     }
     AVDictionary* muxOptions = nullptr;
     av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
@@ -242,10 +241,10 @@ bool LiveMp4Writer::State::EncodeSound(bool final) {
 }
 
 bool LiveMp4Writer::State::PumpSound(bool final) {
-    if (!tail || !aac || !headerWritten) return true;
+    if (!sound || !aac || !headerWritten) return true;
     readBuffer.clear();
-    const std::size_t frames = tail->Read(readBuffer);
-    const PcmFormat& f = tail->Format();
+    const std::size_t frames = sound->Read(readBuffer);
+    const PcmFormat f = sound->Format();
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < f.channels; ++c) {
             const std::size_t at = (i * static_cast<std::size_t>(f.channels) + static_cast<std::size_t>(c)) * (f.bitsPerSample / 8);
@@ -352,16 +351,16 @@ std::unique_ptr<LiveMp4Writer> LiveMp4Writer::Create(const std::string& path, co
     return std::unique_ptr<LiveMp4Writer>(new LiveMp4Writer(std::move(state)));
 }
 
-void LiveMp4Writer::SetSoundFile(const std::string& wavPath) {
+void LiveMp4Writer::SetSound(std::shared_ptr<PcmFeed> feed) {
     State& s = *state_;
     if (s.thread.joinable()) return;
-    if (!wavPath.empty()) s.tail = std::make_unique<WaveTail>(wavPath);
+    s.sound = std::move(feed);
     s.thread = std::thread([&s] { s.Run(); });
 }
 
 bool LiveMp4Writer::WriteFrame(std::int64_t position, const FrameRows& frame) {
     State& s = *state_;
-    if (!s.thread.joinable()) SetSoundFile({});
+    if (!s.thread.joinable()) SetSound(nullptr);
     if (s.error.load() != 0) return false;
     const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
     std::vector<std::uint8_t> rows;
@@ -394,7 +393,7 @@ int LiveMp4Writer::Close() {
     State& s = *state_;
     if (s.closed) return s.error.load();
     s.closed = true;
-    if (!s.thread.joinable()) SetSoundFile({});
+    if (!s.thread.joinable()) SetSound(nullptr);
     {
         std::lock_guard lock(s.mutex);
         s.closing = true;

@@ -5,17 +5,19 @@
 //
 // Frames are placed at the stream positions they are handed with (1 / frameRate seconds each);
 // positions nobody handed a frame for are gaps in time, held by the frame before (exact
-// timestamps, variable frame rate). The sound is read from the WAVE file sound capture writes
-// (SetSoundFile), so the MP4's sound is exactly that file's, started at the video's time zero.
+// timestamps, variable frame rate). The sound is what sound capture writes to its WAVE file,
+// handed over in memory (SetSound), so the MP4's sound is exactly that file's, started at the
+// video's time zero.
 //
 // The H.264 encoder is VA-API where a render node takes the job, else libx264 at constant
 // quality; libx264 starts at the first of LivePresets() and steps to a faster one when frames are
 // encoded late for more than a second (PresetLadder). Frames that find the queue full are not
 // encoded (a gap in time); the sound is never dropped.
 //
-// Thread contract: one thread (the recording thread) calls SetSoundFile, WriteFrame and Close;
+// Thread contract: one thread (the recording thread) calls SetSound, WriteFrame and Close;
 // an encoding thread of the writer's own encodes and writes the file, joined by Close (or the
 // destructor, which closes).
+#include "platform/media/pcm_feed.h"
 #include "platform/media/preset_ladder.h"
 
 #include <cstdint>
@@ -69,12 +71,12 @@ public:
     static std::unique_ptr<LiveMp4Writer> Create(const std::string& path, const LiveMp4Options& options,
                                                  int* error);
 
-    // The sound of the recording is in `wavPath` (empty: none); once, before the first frame.
-    void SetSoundFile(const std::string& wavPath);
+    // The sound of the recording comes through `feed` (null: none); once, before the first frame.
+    void SetSound(std::shared_ptr<PcmFeed> feed);
     // Queues the frame for `position` (above the last one handed). False once the file could not
     // be written (Error() tells why); a frame that finds the queue full is left out, not an error.
     bool WriteFrame(std::int64_t position, const FrameRows& frame);
-    // Encodes what is queued and the rest of the sound file (completed by now), writes the last
+    // Encodes what is queued and the rest of the sound (all fed by now), writes the last
     // fragment and the index of the fragments, and closes the file. 0, or an errno (-1: unknown).
     int Close();
     // The errno of the first failure to write the file (ENOSPC: the disk is full), -1 for another

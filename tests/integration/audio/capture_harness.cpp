@@ -86,9 +86,6 @@ CaptureHarness::CaptureHarness(int bits, int channels, int rate, std::string tem
     capture = std::make_unique<audio::CWaveInCapture>(
         window.Handle(), settings, running, platform::SystemWaveIn(),
         [tempFolder] { return tempFolder; });
-    window.On(platform::MM_WIM_DATA, [this](platform::WPARAM w, platform::LPARAM l) {
-        return capture->OnWIM_DATA(w, l);
-    });
 }
 
 CaptureHarness::~CaptureHarness() {

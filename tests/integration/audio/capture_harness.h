@@ -1,7 +1,7 @@
 #pragma once
-// Plays the parts of the main window (the test's own thread, which serves the message window)
-// and of the recording thread (a std::thread) around one CWaveInCapture, against the session's
-// sound server.
+// Plays the parts of the main window (the test's own thread, which owns the message boxes) and
+// of the recording thread (a std::thread) around one CWaveInCapture, against the session's sound
+// server.
 #include "audio/wave_in_capture.h"
 #include "platform/core/messages.h"
 #include "settings/record_settings.h"
@@ -63,8 +63,7 @@ public:
 
     // Recording thread: OpenSoundFile and StartAudioRecording, then it waits for Stop.
     void Start();
-    // Clears Running as Stop does and lets the recording thread finish its stop sequence while
-    // this thread keeps handling messages.
+    // Clears Running as Stop does and lets the recording thread finish its stop sequence.
     void Stop();
 
     // Pause and resume now, as the recording thread reports them.

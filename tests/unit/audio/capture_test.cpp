@@ -53,8 +53,6 @@ protected:
         settings.Audio_bits_per_sample = 8;
         settings.Audio_num_channels = 1;
         settings.Audio_samples_per_seconds = 11025;
-        // Messages may arrive after the capture is gone, as in the main window.
-        window.On(MM_WIM_DATA, [this](WPARAM w, LPARAM l) { return capture ? capture->OnWIM_DATA(w, l) : 0; });
         logStart = testsupport::ReadFile(LogPath()).size();
     }
     ~SoundQueueTest() override {
@@ -76,13 +74,13 @@ protected:
         capture->OpenSoundFile();
         started = capture->StartAudioRecording();
     }
-    // The window handles what the device handed back.
-    void Settle() { ASSERT_TRUE(testsupport::ProcessPosted()); }
+    // The sound thread handles what the device handed back.
+    void Settle() { capture->Settle(); }
     void Fill(char value) {
         ASSERT_TRUE(device.FillOne(value));
         Settle();
     }
-    // Stop as the recording thread does it, while this thread goes on serving the window.
+    // Stop as the recording thread does it.
     void End() {
         running = 0;
         std::atomic<int> done{0};
@@ -145,6 +143,19 @@ TEST_F(SoundQueueTest, FilledBuffersAreWrittenInOrderPausedOnesDroppedAndAllReti
     EXPECT_FALSE(capture->HasSoundFile());
     // 1000-byte buffers; the half-filled one handed back by the reset is not written.
     EXPECT_EQ(Runs(Data()), "ax1000 bx996 cx998 ");
+}
+
+// Stopped before a buffer was filled: the partly filled one handed back by the stop is not
+// written, and the file is the header alone.
+TEST_F(SoundQueueTest, StopBeforeTheFirstBufferGivesAnEmptyDataChunk) {
+    Begin();
+    End();
+    EXPECT_TRUE(BoxesShown().empty());
+    EXPECT_EQ(capture->QueuedBuffers(), 0);
+    const std::string file = testsupport::ReadFile(capture->TempWavPath());
+    ASSERT_EQ(file.size(), 46u);
+    EXPECT_EQ(Data(), "");
+    EXPECT_EQ(static_cast<std::uint8_t>(file[4]), 38u) << "RIFF length";
 }
 
 // A pause leaves out exactly the sample frames between its instants, wherever they fall in the
@@ -329,22 +340,24 @@ TEST_F(SoundQueueTest, AFolderRefusingEverySoundFileNameIsReportedOnceAndKeepsTh
     EXPECT_EQ(capture->TempWavPath(), "") << "no file of someone else's is handed to finishing";
 }
 
-TEST_F(SoundQueueTest, BuffersTheWindowCannotRetireInTimeAreReportedAndFreedWithTheDevice) {
+TEST_F(SoundQueueTest, BuffersTheSoundThreadCannotRetireInTimeAreReportedAndFreedWithTheDevice) {
     Begin();
     running = 0;
-    capture->StopAudioRecording();  // on the window's own thread: nothing is retired meanwhile
+    // The sound thread is held in the first buffer handed back by the stop's reset.
+    device.HoldUnprepare(true);
+    capture->StopAudioRecording();
     std::vector<Box> expected{{"Audio buffers still in queue!", "note", MB_OK}};
     EXPECT_EQ(BoxesShown(), expected);
     EXPECT_FALSE(device.Open());
-    EXPECT_EQ(capture->QueuedBuffers(), 0) << "freed with the closed device";
-    const int unprepares = device.Calls("unprepare");
+    EXPECT_EQ(capture->QueuedBuffers(), 1) << "the others freed with the closed device";
+    device.HoldUnprepare(false);
     Settle();
     capture->DestroySoundFile();
-    EXPECT_EQ(device.Calls("unprepare"), unprepares) << "the late messages do not touch the freed buffers";
-    EXPECT_EQ(capture->QueuedBuffers(), 0);
+    EXPECT_EQ(capture->QueuedBuffers(), 0) << "the one in hand retired once let go";
+    EXPECT_EQ(device.Calls("unprepare"), 1) << "the late messages do not touch the freed buffers";
 }
 
-// Buffers a failing device does not let the window retire belong to the capture: they are freed
+// Buffers a failing device does not let the sound thread retire belong to the capture: they are freed
 // once the device is closed, by the stop or else by the capture's end, and the device's late
 // messages about them are ignored (the address sanitizer build checks that nothing leaks and
 // that nothing is freed twice).
@@ -371,7 +384,6 @@ TEST_F(SoundQueueTest, BuffersAFailingDeviceKeepsAreFreedOnceItIsClosed) {
         device.Heal(c.call);
         capture.reset();
         EXPECT_FALSE(device.Open()) << "closed at the latest with the capture";
-        Settle();
     }
 }
 
@@ -392,9 +404,9 @@ TEST_F(SoundQueueTest, ANewRecordingReplacesTheSoundFileAndStartsCountingAgain) 
     EXPECT_TRUE(BoxesShown().empty());
 }
 
-// The window writes buffers while the recording thread completes the file (as after a video
+// The sound thread writes buffers while the recording thread completes the file (as after a video
 // write error, when Running is still set): the file is completed once, after the write.
-TEST_F(SoundQueueTest, TheSoundFileIsReleasedOnceWhileTheWindowWrites) {
+TEST_F(SoundQueueTest, TheSoundFileIsReleasedOnceWhileTheSoundThreadWrites) {
     for (int round = 0; round < 20; ++round) {
         Begin();
         std::atomic<int> done{0};
@@ -403,8 +415,7 @@ TEST_F(SoundQueueTest, TheSoundFileIsReleasedOnceWhileTheWindowWrites) {
             done = 1;
         });
         while (done.load() == 0) {
-            if (!device.FillOne('a')) break;
-            QCoreApplication::processEvents();
+            if (!device.FillOne('a')) std::this_thread::yield();
         }
         recording.join();
         Settle();

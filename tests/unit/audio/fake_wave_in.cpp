@@ -111,7 +111,19 @@ MMRESULT FakeWaveIn::waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, std::u
     return MMSYSERR_NOERROR;
 }
 
+void FakeWaveIn::HoldUnprepare(bool hold) {
+    {
+        std::lock_guard lock(holdMutex_);
+        hold_ = hold;
+    }
+    holdChanged_.notify_all();
+}
+
 MMRESULT FakeWaveIn::waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, std::uint32_t) {
+    {
+        std::unique_lock held(holdMutex_);
+        holdChanged_.wait(held, [this] { return !hold_; });
+    }
     std::lock_guard lock(mutex_);
     if (MMRESULT r = Check("unprepare", device)) return r;
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;

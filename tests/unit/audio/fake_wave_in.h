@@ -5,6 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/sound/wave_in.h"
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -16,8 +17,16 @@ namespace audiotest {
 class FakeWaveIn : public platform::WaveInApi {
 public:
     // Calls by name ("open", "prepare", "unprepare", "add", "start", "stop", "reset", "close").
-    void Fail(const std::string& call, platform::MMRESULT error) { failures_[call] = error; }
-    void Heal(const std::string& call) { failures_.erase(call); }
+    void Fail(const std::string& call, platform::MMRESULT error) {
+        std::lock_guard lock(mutex_);
+        failures_[call] = error;
+    }
+    void Heal(const std::string& call) {
+        std::lock_guard lock(mutex_);
+        failures_.erase(call);
+    }
+    // While held, an unprepare waits: the thread that handles the buffers handed back is held up.
+    void HoldUnprepare(bool hold);
     // How often a call by name was made (see Fail), whatever it returned.
     int Calls(const std::string& call) const;
 
@@ -66,6 +75,9 @@ private:
     void HandBack(platform::WAVEHDR* header);
 
     mutable std::recursive_mutex mutex_;
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool hold_ = false;
     std::map<std::string, platform::MMRESULT> failures_;
     mutable std::map<std::string, int> calls_;
     std::deque<platform::WAVEHDR*> queue_;

@@ -99,25 +99,16 @@ Probe ProbePackets(const std::string& path) {
 }
 
 // Writes a 16-bit mono WAVE header and `seconds` of a 440 Hz tone at 22050 Hz.
-void WriteWave(const std::string& path, double seconds) {
-    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
-    const std::uint32_t bytes = frames * 2;
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&f](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&f](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(44100);
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050))));
+// `seconds` of a 440 Hz tone, 16-bit mono at 22050 Hz, as sound capture feeds it.
+std::shared_ptr<platform::media::PcmFeed> ToneFeed(double seconds) {
+    auto feed = std::make_shared<platform::media::PcmFeed>();
+    feed->Begin({1, 22050, 16});
+    const auto frames = static_cast<std::uint32_t>(seconds * 22050);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050));
+        feed->Append(&v, 2);
+    }
+    return feed;
 }
 
 // ---- the writer ------------------------------------------------------------------------------
@@ -162,11 +153,10 @@ TEST(LiveMp4Writer, SlowEncoderStepsToAFasterPresetAndKeepsTheSound) {
         std::lock_guard lock(linesMutex);
         lines.push_back(line);
     };
-    WriteWave(dir.File("sound.wav"), 3.0);
     int error = 0;
     auto writer = LiveMp4Writer::Create(dir.File("out.mp4"), options, &error);
     ASSERT_TRUE(writer);
-    writer->SetSoundFile(dir.File("sound.wav"));
+    writer->SetSound(ToneFeed(3.0));
     const Picture picture(64, 48, 100);
     const auto start = std::chrono::steady_clock::now();
     for (int position = 0; position < 90; ++position) {

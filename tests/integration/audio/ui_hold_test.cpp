@@ -1,0 +1,170 @@
+// The sound of a recording never waits for the user-interface thread: held for 10 or 20 s while
+// a tone plays (far longer than the sound server keeps unread sound), or busy saving the last
+// recording while the next one runs, the saved sound of the real recorder is whole. A reference
+// recorded from the same monitor by parecord tells a failing stimulus from a failing recorder.
+#include "app/main_finish_host.h"
+#include "app/main_skin_layout.h"
+#include "finishing/record_finish.h"
+#include "recording/finished_recording.h"
+#include "support/main_window_fixture.h"
+#include "tone_check.h"
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace app;
+using namespace audiotest;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+constexpr double kHz = 1000;
+// A null sink that was idle has rendered ahead; its monitor delivers the new tone once that is
+// played out (the recorder keeps that time as silence at the head of the sound).
+constexpr int kSinkSettlesMs = 2500;
+
+double SecondsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+class UserInterfaceHoldTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (QGuiApplication::platformName() != "xcb" || std::system("pactl info >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
+    }
+    // A small region with sound in `videoType`, saved through the Save As stand-in as out1.ext,
+    // out2.ext, ... in the test's folder.
+    CRiviveZuzuveDlg& Open(int videoType) {
+        WriteConfig(SmallRegionConfig(videoType, 1, 0));
+        CRiviveZuzuveDlg& dlg = Make();
+        Show();
+        const std::string ext = videoType == settings::kVideoAvi ? ".avi" : ".mp4";
+        finishing::FinishServices services;
+        services.chooseSavePath = [this, ext](const finishing::SaveAsRequest&, std::string* path) {
+            const int n = ++dialogs_;
+            if (whileDialogOpen_) {
+                auto inside = std::move(whileDialogOpen_);
+                inside();
+            }
+            *path = dir_.File("out" + std::to_string(n) + ext);
+            return true;
+        };
+        services.shellOpen = [](const std::string&) { return true; };
+        InstallFinishing(dlg, services);
+        return dlg;
+    }
+    bool Start(CRiviveZuzuveDlg& dlg) {
+        return testsupport::WaitUntil(
+            [&] {
+                if (!dlg.Flags().IsRecording) dlg.RunCommand(IDC_START);
+                return dlg.Flags().IsRecording == 1;
+            },
+            kDeadline);
+    }
+    bool Saved(int count) {
+        return testsupport::WaitUntil(
+            [&] {
+                return boxes_.Boxes().size() >= static_cast<std::size_t>(count) &&
+                       finishing::FinishesInProgress() == 0 && recording::PendingFinishes() == 0;
+            },
+            kDeadline);
+    }
+    // The reference must hold the tone whole, else the stimulus failed and nothing is measured.
+    static std::string StimulusFailure(const WaveFile& reference) {
+        const std::string dropout = ToneDropout(reference, kHz);
+        return dropout.empty() ? std::string() : "the stimulus failed: the reference " + dropout;
+    }
+    // The saved recording's sound holds the tone whole from its first second on, for `seconds`.
+    static void ExpectWholeTone(const std::string& path, double seconds, const std::string& folder) {
+        const WaveFile sound = DecodedSound(path, folder);
+        ASSERT_TRUE(sound.valid) << "no sound in " << path;
+        double begins = 0;
+        const std::string dropout = ToneDropout(sound, kHz, &begins);
+        std::printf("%s: %.3f s of sound for %.3f s recorded, tone from %.3f s%s%s\n", path.c_str(),
+                    Seconds(sound), seconds, begins, dropout.empty() ? "" : ", ", dropout.c_str());
+        EXPECT_EQ(dropout, "") << path;
+        EXPECT_LT(begins, 1.0) << path;
+        EXPECT_NEAR(Seconds(sound), seconds, 1.0) << path;
+    }
+
+    testsupport::TempDir dir_;
+    testsupport::MessageBoxRecorder boxes_{platform::IDOK};
+    int dialogs_ = 0;
+    std::function<void()> whileDialogOpen_;
+};
+
+struct HoldCase {
+    int videoType;
+    int holdSeconds;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << (c.videoType == settings::kVideoAvi ? "AVI" : "live MP4") << ", held " << c.holdSeconds << " s";
+}
+
+class HeldRecordingTest : public UserInterfaceHoldTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldRecordingTest, SavedSoundIsWholeAndContinuous) {
+    const HoldCase c = GetParam();
+    ServerTone tone(kHz);
+    ASSERT_TRUE(tone.Playing()) << "module-sine could not be loaded";
+    CRiviveZuzuveDlg& dlg = Open(c.videoType);
+    QTest::qWait(kSinkSettlesMs);
+    MonitorRecording reference(dir_.Path());
+    ASSERT_TRUE(Start(dlg));
+    const Clock::time_point started = Clock::now();
+    QTest::qWait(1500);
+    std::this_thread::sleep_for(std::chrono::seconds(c.holdSeconds));  // the thread handles nothing
+    QTest::qWait(1500);
+    dlg.RunCommand(IDC_STOP);
+    const double recorded = SecondsBetween(started, Clock::now());
+    ASSERT_TRUE(Saved(1)) << "boxes: " << boxes_.Boxes().size();
+    const std::string stimulus = StimulusFailure(reference.Stop());
+    if (!stimulus.empty()) GTEST_SKIP() << stimulus;
+    ExpectWholeTone(dir_.File(c.videoType == settings::kVideoAvi ? "out1.avi" : "out1.mp4"), recorded, dir_.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldRecordingTest,
+                         ::testing::Values(HoldCase{settings::kVideoAvi, 10}, HoldCase{settings::kVideoAvi, 20},
+                                           HoldCase{settings::kVideoMp4, 10}, HoldCase{settings::kVideoMp4, 20}),
+                         [](const ::testing::TestParamInfo<HoldCase>& info) {
+                             return std::string(info.param.videoType == settings::kVideoAvi ? "Avi" : "LiveMp4") +
+                                    "Held" + std::to_string(info.param.holdSeconds) + "s";
+                         });
+
+// The next recording runs while the last one waits in Save As and is then saved, the thread busy
+// with it for longer than the server keeps unread sound: the next recording's sound is whole.
+TEST_F(UserInterfaceHoldTest, ARecordingStartedWhileTheLastWaitsInSaveAsKeepsItsSoundWhole) {
+    ServerTone tone(kHz);
+    ASSERT_TRUE(tone.Playing()) << "module-sine could not be loaded";
+    CRiviveZuzuveDlg& dlg = Open(settings::kVideoAvi);
+    QTest::qWait(kSinkSettlesMs);
+    MonitorRecording reference(dir_.Path());
+    Clock::time_point secondStarted;
+    whileDialogOpen_ = [&] {
+        ASSERT_TRUE(Start(dlg));
+        secondStarted = Clock::now();
+        QTest::qWait(1500);
+        std::this_thread::sleep_for(std::chrono::seconds(8));  // the save holds the thread
+    };
+    ASSERT_TRUE(Start(dlg));
+    QTest::qWait(1500);
+    dlg.RunCommand(IDC_STOP);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes_.Boxes().size() >= 1; }, kDeadline));
+    ASSERT_EQ(dialogs_, 1);
+    QTest::qWait(1500);
+    dlg.RunCommand(IDC_STOP);
+    const double recorded = SecondsBetween(secondStarted, Clock::now());
+    ASSERT_TRUE(Saved(2)) << "boxes: " << boxes_.Boxes().size();
+    const std::string stimulus = StimulusFailure(reference.Stop());
+    if (!stimulus.empty()) GTEST_SKIP() << stimulus;
+    ExpectWholeTone(dir_.File("out2.avi"), recorded, dir_.Path());
+}
+
+}  // namespace
