@@ -1,0 +1,138 @@
+#include "platform/desktop/control_bus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QObject>
+#include <QVariantMap>
+#include <cstdio>
+
+namespace platform {
+
+std::string ControlStatusLine(const ControlState& s) {
+    const std::int64_t t = s.elapsedSeconds < 0 ? 0 : s.elapsedSeconds;
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld:%02lld", static_cast<long long>(t / 3600),
+                  static_cast<long long>(t / 60 % 60), static_cast<long long>(t % 60));
+    return s.state + " " + elapsed + ", replay buffer " + (s.replayBuffer ? "on" : "off") +
+           ", last saved: " + (s.lastSavedFile.empty() ? std::string("none") : s.lastSavedFile);
+}
+
+class ControlAdaptor : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.rivivezuzuve.Recorder")
+    Q_PROPERTY(QString State READ state)
+    Q_PROPERTY(qlonglong ElapsedSeconds READ elapsedSeconds)
+    Q_PROPERTY(bool ReplayBuffer READ replayBuffer)
+    Q_PROPERTY(QString LastSavedFile READ lastSavedFile)
+public:
+    ControlAdaptor(ControlService::RunFn run, ControlService::StateFn state)
+        : run_(std::move(run)), state_(std::move(state)) {}
+
+    QString state() const { return QString::fromStdString(state_().state); }
+    qlonglong elapsedSeconds() const { return state_().elapsedSeconds; }
+    bool replayBuffer() const { return state_().replayBuffer; }
+    QString lastSavedFile() const { return QString::fromStdString(state_().lastSavedFile); }
+    ControlState Current() const { return state_(); }
+
+public slots:
+    int Start(QString& text) { return Run(ControlCommand::Start, 0, text); }
+    int Stop(QString& text) { return Run(ControlCommand::Stop, 0, text); }
+    int Pause(QString& text) { return Run(ControlCommand::Pause, 0, text); }
+    int Resume(QString& text) { return Run(ControlCommand::Resume, 0, text); }
+    int Toggle(QString& text) { return Run(ControlCommand::Toggle, 0, text); }
+    int ReplayStart(QString& text) { return Run(ControlCommand::ReplayStart, 0, text); }
+    int ReplayStop(QString& text) { return Run(ControlCommand::ReplayStop, 0, text); }
+    int SaveReplay(int seconds, QString& text) { return Run(ControlCommand::SaveReplay, seconds, text); }
+    QString Status() { return QString::fromStdString(ControlStatusLine(state_())); }
+
+signals:
+    void StateChanged(const QString& state, qlonglong elapsedSeconds);
+    void FileSaved(const QString& path, qlonglong seconds);
+
+private:
+    int Run(ControlCommand command, int seconds, QString& text) {
+        const ControlAnswer answer = run_(command, seconds);
+        text = QString::fromStdString(answer.text);
+        return answer.code;
+    }
+
+    ControlService::RunFn run_;
+    ControlService::StateFn state_;
+};
+
+namespace {
+
+void PropertiesChanged(const ControlState& s) {
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kControlPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    QVariantMap changed;
+    changed.insert(QStringLiteral("State"), QString::fromStdString(s.state));
+    changed.insert(QStringLiteral("ElapsedSeconds"), static_cast<qlonglong>(s.elapsedSeconds));
+    changed.insert(QStringLiteral("ReplayBuffer"), s.replayBuffer);
+    changed.insert(QStringLiteral("LastSavedFile"), QString::fromStdString(s.lastSavedFile));
+    signal << QString::fromLatin1(kControlInterface) << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+}  // namespace
+
+ControlService::ControlService(RunFn run, StateFn state)
+    : object_(std::make_unique<ControlAdaptor>(std::move(run), std::move(state))) {}
+
+ControlService::~ControlService() { Unregister(); }
+
+bool ControlService::Register(std::string* why) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        *why = "no session bus: " + bus.lastError().message().toStdString();
+        return false;
+    }
+    if (!bus.registerObject(QString::fromLatin1(kControlPath), object_.get(),
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties)) {
+        *why = "the control object cannot be put on the session bus";
+        return false;
+    }
+    // Not queued: a second owner waiting for the name would take commands later by surprise.
+    const auto reply = bus.interface()->registerService(QString::fromLatin1(kControlService),
+                                                        QDBusConnectionInterface::DontQueueService,
+                                                        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        bus.unregisterObject(QString::fromLatin1(kControlPath));
+        *why = reply.isValid() ? std::string("another process holds ") + kControlService
+                               : reply.error().message().toStdString();
+        return false;
+    }
+    registered_ = true;
+    return true;
+}
+
+void ControlService::Unregister() {
+    if (!registered_) return;
+    registered_ = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QString::fromLatin1(kControlService));
+    bus.unregisterObject(QString::fromLatin1(kControlPath));
+}
+
+void ControlService::TellState() {
+    if (!registered_) return;
+    const ControlState now = object_->Current();
+    if (now.state == toldState_) return;
+    toldState_ = now.state;
+    emit object_->StateChanged(QString::fromStdString(now.state), now.elapsedSeconds);
+    PropertiesChanged(now);
+}
+
+void ControlService::TellFileSaved(const std::string& path, std::int64_t seconds) {
+    if (!registered_) return;
+    emit object_->FileSaved(QString::fromStdString(path), seconds);
+    PropertiesChanged(object_->Current());
+}
+
+}  // namespace platform
+
+#include "control_bus.moc"
