@@ -49,6 +49,15 @@ constexpr Option kOptions[] = {
     {"--version", ControlRequest::Version, ControlCommand::Start, "", "print the version"},
 };
 
+// The toolkit's own options that take a value (QApplication reads them).
+bool ToolkitOptionWithValue(const std::string& arg) {
+    for (const char* name : {"-style", "-stylesheet", "-platform", "-platformpluginpath", "-platformtheme",
+                             "-plugin", "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
+                             "-display", "-geometry", "-title", "-name", "-visual", "-ncols", "-cmap"})
+        if (arg == name) return true;
+    return false;
+}
+
 const Option* Find(const std::string& arg) {
     for (const Option& option : kOptions)
         if (arg == option.name) return &option;
@@ -78,7 +87,7 @@ int Unanswered(const ControlReply& reply, int deadlineMs) {
         case ControlReply::NoBus: return Fail(2, "no session bus: " + reply.text);
         case ControlReply::TimedOut:
             return Fail(1, "the recorder did not answer within " + std::to_string(deadlineMs / 1000) +
-                               " s (it may be waiting for an answer in one of its windows)");
+                               " s (it may be saving a recording or waiting for an answer in one of its windows)");
         default: return Fail(1, "the call failed: " + reply.text);
     }
 }
@@ -144,6 +153,7 @@ ControlRequest ParseControlRequest(const std::vector<std::string>& args) {
                 request.error = "unknown option '" + arg + "'";
                 return request;
             }
+            if (ToolkitOptionWithValue(arg)) ++i;
             continue;
         }
         if (chosen) {
