@@ -37,25 +37,25 @@ public:
     ControlState Current() const { return state_(); }
 
 public slots:
-    int Start(QString& text) { return Run(ControlCommand::Start, 0, text); }
-    int Stop(QString& text) { return Run(ControlCommand::Stop, 0, text); }
-    int Pause(QString& text) { return Run(ControlCommand::Pause, 0, text); }
-    int Resume(QString& text) { return Run(ControlCommand::Resume, 0, text); }
-    int Toggle(QString& text) { return Run(ControlCommand::Toggle, 0, text); }
-    int ReplayStart(QString& text) { return Run(ControlCommand::ReplayStart, 0, text); }
-    int ReplayStop(QString& text) { return Run(ControlCommand::ReplayStop, 0, text); }
-    int SaveReplay(int seconds, QString& text) { return Run(ControlCommand::SaveReplay, seconds, text); }
-    QString Status() { return QString::fromStdString(ControlStatusLine(state_())); }
+    void Start(int& code, QString& text) { Run(ControlCommand::Start, 0, code, text); }
+    void Stop(int& code, QString& text) { Run(ControlCommand::Stop, 0, code, text); }
+    void Pause(int& code, QString& text) { Run(ControlCommand::Pause, 0, code, text); }
+    void Resume(int& code, QString& text) { Run(ControlCommand::Resume, 0, code, text); }
+    void Toggle(int& code, QString& text) { Run(ControlCommand::Toggle, 0, code, text); }
+    void ReplayStart(int& code, QString& text) { Run(ControlCommand::ReplayStart, 0, code, text); }
+    void ReplayStop(int& code, QString& text) { Run(ControlCommand::ReplayStop, 0, code, text); }
+    void SaveReplay(int seconds, int& code, QString& text) { Run(ControlCommand::SaveReplay, seconds, code, text); }
+    void Status(QString& line) { line = QString::fromStdString(ControlStatusLine(state_())); }
 
 signals:
     void StateChanged(const QString& state, qlonglong elapsedSeconds);
     void FileSaved(const QString& path, qlonglong seconds);
 
 private:
-    int Run(ControlCommand command, int seconds, QString& text) {
+    void Run(ControlCommand command, int seconds, int& code, QString& text) {
         const ControlAnswer answer = run_(command, seconds);
+        code = answer.code;
         text = QString::fromStdString(answer.text);
-        return answer.code;
     }
 
     ControlService::RunFn run_;

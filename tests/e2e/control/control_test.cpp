@@ -200,7 +200,8 @@ TEST_F(ControlTest, TheServiceThroughGdbusIntrospectedWithItsSignalsSeen) {
                                "readonly b ReplayBuffer", "readonly s LastSavedFile"})
         EXPECT_NE(introspect.out.find(member), std::string::npos) << member << " missing:\n" << introspect.out;
 
-    monitor_.start("gdbus", {"monitor", "--session", "--dest", kService, "--object-path", kPath});
+    // Line-buffered: each signal is read as it comes.
+    monitor_.start("stdbuf", {"-oL", "gdbus", "monitor", "--session", "--dest", kService, "--object-path", kPath});
     ASSERT_TRUE(monitor_.waitForStarted());
     std::string seen;
     auto waitSeen = [&](const std::string& text) {
@@ -209,7 +210,7 @@ TEST_F(ControlTest, TheServiceThroughGdbusIntrospectedWithItsSignalsSeen) {
             return seen.find(text) != std::string::npos;
         }, std::chrono::seconds(20));
     };
-    ASSERT_TRUE(waitSeen("monitoring")) << seen;
+    ASSERT_TRUE(waitSeen("is owned by")) << seen;
 
     const Outcome start = Call("Start");
     EXPECT_EQ(start.out, "(0, 'recording started')\n") << Describe(start);
@@ -246,8 +247,7 @@ TEST_F(ControlTest, ToggleStartsAMinimisedRecorderWhenNoneRunsAndASecondToggleSt
     ASSERT_TRUE(std::regex_search(pid.out, m, std::regex("\\(uint32 (\\d+),\\)"))) << Describe(pid);
     detached_ = static_cast<pid_t>(std::stol(m[1].str()));
     // Minimised or in the tray: not on the screen.
-    EXPECT_TRUE(testsupport::FindWindows(kMainWindow).empty() ||
-                testsupport::Run("xdotool", {"search", "--onlyvisible", "--name", kMainWindow}).empty());
+    EXPECT_TRUE(testsupport::FindWindows(kMainWindow).empty());
     // A second start while it records starts no second recorder.
     const Outcome again = Command({"--start"});
     EXPECT_EQ(again.code, 1) << Describe(again);

@@ -54,7 +54,9 @@ TEST(ControlCommandLine, EachCommandAloneOptionsOfTheToolkitPassAndMistakesAreNa
             EXPECT_NE(r.error.find(c.error), std::string::npos) << shown << ": " << r.error;
             continue;
         }
-        if (r.kind == ControlRequest::Command) EXPECT_EQ(r.command, c.command) << shown;
+        if (r.kind == ControlRequest::Command) {
+            EXPECT_EQ(r.command, c.command) << shown;
+        }
         EXPECT_EQ(r.seconds, c.seconds) << shown;
         EXPECT_EQ(r.tray, c.tray) << shown;
     }
