@@ -5,6 +5,7 @@
 #include "platform/desktop/control_client.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 namespace app {
@@ -116,7 +117,9 @@ int RunOnBus(const ControlRequest& request) {
 
     const bool mayStop = request.command == ControlCommand::Stop || request.command == ControlCommand::Toggle;
     if (mayStop && !client.WatchSavedFiles()) return Fail(1, "the saved-file signal cannot be watched");
-    const ControlReply reply = client.Call(Method(request.command), kCallMs, request.seconds);
+    // SaveReplay always takes its seconds: 0 is the whole buffer.
+    const int seconds = request.command == ControlCommand::SaveReplay ? std::max(request.seconds, 0) : -1;
+    const ControlReply reply = client.Call(Method(request.command), kCallMs, seconds);
     if (reply.kind != ControlReply::Answered) return Unanswered(reply, kCallMs);
     if (reply.code != 0) return Fail(1, reply.text);
     std::printf("%s\n", reply.text.c_str());

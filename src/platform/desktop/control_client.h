@@ -36,7 +36,8 @@ public:
     bool RecorderRuns() const;
     // Waits up to `ms` for a recorder to take the service name.
     bool WaitForRecorder(int ms) const;
-    // Calls a command method ("Start", "Stop", ...; SaveReplay with `seconds`) with a deadline.
+    // Calls a command method ("Start", "Stop", ...) with a deadline; `seconds` >= 0 is sent as its
+    // argument (SaveReplay).
     ControlReply Call(const std::string& method, int ms, int seconds = -1);
     // The one-line status, with a deadline.
     ControlReply Status(int ms);

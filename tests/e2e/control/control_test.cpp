@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <signal.h>
@@ -142,6 +143,7 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
         {"--resume", 0, "recording resumed", "recording "},
         {"--replay-start", 1, "replay buffer is not available", "recording "},
         {"--save-replay", 1, "replay buffer is not available", "recording "},
+        {"--replay-stop", 1, "replay buffer is not available", "recording "},
     };
     for (const Step& step : steps) {
         const Outcome o = Command({step.command});
@@ -178,12 +180,20 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
     EXPECT_FALSE(second.empty()) << Describe(toggledOff);
     EXPECT_NE(second, saved);
     EXPECT_TRUE(std::filesystem::exists(second)) << second;
-    for (int box = 0; box < 2; ++box) e2eapp::AnswerBox(kBox, "", "Return");
+    // Both saved-file messages are open: each is answered.
+    for (int left = 2; left > 0; --left) {
+        const auto boxes = testsupport::WaitForWindows(kBox, left, 20000);
+        ASSERT_EQ(boxes.size(), static_cast<std::size_t>(left));
+        testsupport::Run("xdotool", {"windowactivate", "--sync", boxes[0]});
+        testsupport::Run("xdotool", {"key", "--clearmodifiers", "Return"});
+    }
+    ASSERT_TRUE(testsupport::WaitForWindows(kBox, 0, 20000).empty());
 
     // The recorder is ended while it records: the command gets a clear answer in time.
     ASSERT_EQ(Command({"--start"}).code, 0);
     recorder_.terminate();
     const Outcome closing = Command({"--stop"});
+    std::printf("--stop while the recorder ends: %s\n", Describe(closing).c_str());
     EXPECT_NE(closing.code, -1) << "the command hung: " << Describe(closing);
     EXPECT_FALSE(closing.out.empty() && closing.err.empty()) << Describe(closing);
     EXPECT_TRUE(recorder_.waitForFinished(60000));
