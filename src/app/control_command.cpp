@@ -1,10 +1,14 @@
 #include "app/control_command.h"
 
+#include "app/log_lines.h"
+#include "platform/core/instance_lock.h"
 #include "platform/core/launch.h"
 #include "platform/core/version.h"
 #include "platform/desktop/control_client.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 
@@ -20,6 +24,7 @@ constexpr int kCallMs = 10000;        // a command, the Start's own half-second 
 constexpr int kStatusMs = 5000;
 constexpr int kRecorderUpMs = 30000;  // a recorder started by the command takes the bus name
 constexpr int kSavedFileMs = 120000;  // a stop's file: the join or copy of a long recording
+constexpr int kStartingMs = 5000;     // a recorder that holds its lock and is not on the bus yet
 
 struct Option {
     const char* name;
@@ -84,7 +89,9 @@ int Fail(int code, const std::string& text) {
 // An answer that is no answer of the recorder's: the exit code and what to say.
 int Unanswered(const ControlReply& reply, int deadlineMs) {
     switch (reply.kind) {
-        case ControlReply::NoRecorder: return Fail(2, "no recorder is running");
+        case ControlReply::NoRecorder:
+            if (platform::InstanceLockHeld(kAppName)) return Fail(1, "the recorder is closing");
+            return Fail(2, "no recorder is running");
         case ControlReply::NoBus: return Fail(2, "no session bus: " + reply.text);
         case ControlReply::TimedOut:
             return Fail(1, "the recorder did not answer within " + std::to_string(deadlineMs / 1000) +
@@ -98,9 +105,18 @@ int RunOnBus(const ControlRequest& request) {
     std::string why;
     if (!client.Connected(&why)) return Fail(2, "no session bus, so no recorder can be reached: " + why);
 
+    const bool starts = request.kind == ControlRequest::Command && StartsRecorder(request.command);
+    // A recorder holds its lock from its start to its end and is on the bus in between: one that
+    // is starting is waited for, one that is closing is waited out (a start then starts another).
+    const QDeadlineTimer deadline(starts ? kRecorderUpMs : kStartingMs);
+    while (!client.RecorderRuns() && platform::InstanceLockHeld(kAppName)) {
+        if (deadline.hasExpired())
+            return Fail(1, "a recorder runs but does not answer on the session bus (it is closing, or was "
+                           "started without this session bus)");
+        QThread::msleep(100);
+    }
     if (!client.RecorderRuns()) {
-        if (request.kind != ControlRequest::Command || !StartsRecorder(request.command))
-            return Fail(2, "no recorder is running");
+        if (!starts) return Fail(2, "no recorder is running");
         const std::string self = QCoreApplication::applicationFilePath().toStdString();
         if (!platform::StartProgram(self, {kTrayOption})) return Fail(1, "the recorder cannot be started: " + self);
         if (!client.WaitForRecorder(kRecorderUpMs))

@@ -46,7 +46,9 @@ ControlReply FromError(const QDBusError& error) {
         case QDBusError::NoReply:
         case QDBusError::Timeout:
         case QDBusError::TimedOut: reply.kind = ControlReply::TimedOut; break;
-        case QDBusError::ServiceUnknown: reply.kind = ControlReply::NoRecorder; break;
+        // The name or the object already gone: the recorder is leaving the bus.
+        case QDBusError::ServiceUnknown:
+        case QDBusError::UnknownObject: reply.kind = ControlReply::NoRecorder; break;
         case QDBusError::Disconnected: reply.kind = ControlReply::NoBus; break;
         default: reply.kind = ControlReply::Failed; break;
     }

@@ -12,7 +12,7 @@ struct ControlReply {
     enum Kind {
         Answered,    // code and text hold the recorder's answer
         NoBus,       // there is no session bus (text says why)
-        NoRecorder,  // no recorder holds the service name
+        NoRecorder,  // no recorder holds the service name (or it left the bus during the call)
         TimedOut,    // the recorder did not answer within the deadline
         Failed,      // the call failed otherwise (text says why)
     };

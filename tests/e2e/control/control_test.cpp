@@ -195,7 +195,12 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
     const Outcome closing = Command({"--stop"});
     std::printf("--stop while the recorder ends: %s\n", Describe(closing).c_str());
     EXPECT_NE(closing.code, -1) << "the command hung: " << Describe(closing);
-    EXPECT_FALSE(closing.out.empty() && closing.err.empty()) << Describe(closing);
+    // Stopped before it began to close, or told that it closes or has gone.
+    const bool clear = (closing.code == 0 && !SavedPath(closing).empty()) ||
+                       (closing.code == 1 && (closing.err.find("closing") != std::string::npos ||
+                                              closing.err.find("ended before") != std::string::npos)) ||
+                       (closing.code == 2 && closing.err.find("no recorder is running") != std::string::npos);
+    EXPECT_TRUE(clear) << Describe(closing);
     EXPECT_TRUE(recorder_.waitForFinished(60000));
     const Outcome gone = Command({"--status"});
     EXPECT_EQ(gone.code, 2) << Describe(gone);
