@@ -143,14 +143,20 @@ int RunOnBus(const ControlRequest& request) {
     if (!mayStop || reply.text != platform::kStoppedAnswer) return 0;
 
     std::string path;
-    bool gone = false;
-    if (client.WaitForSavedFile(kSavedFileMs, &path, &gone)) {
+    platform::ControlClient::NoFile noFile = platform::ControlClient::NoFile::TimedOut;
+    if (client.WaitForSavedFile(kSavedFileMs, &path, &noFile)) {
         std::printf("%s\n", path.c_str());
         return 0;
     }
-    if (gone) return Fail(1, "the recorder ended before the recording was saved (it is kept for its next start)");
+    switch (noFile) {
+        case platform::ControlClient::NoFile::Gone:
+            return Fail(1, "the recorder ended before the recording was saved (it is kept for its next start)");
+        case platform::ControlClient::NoFile::NotSaved:
+            return Fail(1, "the recording was not saved: the recorder's window or log says why");
+        case platform::ControlClient::NoFile::TimedOut: break;
+    }
     return Fail(1, "the recording was not saved within " + std::to_string(kSavedFileMs / 1000) +
-                       " s (a Save As dialog, a conversion or an error message may wait in the recorder)");
+                       " s (a Save As dialog or a conversion may still be open in the recorder)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/remote_control.h"
 
+#include "app/main_finish_host.h"
 #include "app/main_recording_host.h"
 #include "app/rivive_zuzuve_dlg.h"
 #include "companions/diary/diary.h"
@@ -63,6 +64,7 @@ void RemoteControl::Close() {
 platform::ControlState RemoteControl::State() const {
     platform::ControlState state;
     state.lastSavedFile = lastSaved_;
+    state.saving = FinishPending(dlg_);
     recording::RecordingControl* recording = dlg_.Recording();
     if (!recording || !dlg_.Flags().IsRecording) return state;
     state.state = recording->Job().Paused ? "paused" : "recording";

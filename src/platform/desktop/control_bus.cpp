@@ -26,6 +26,7 @@ class ControlAdaptor : public QObject {
     Q_PROPERTY(qlonglong ElapsedSeconds READ elapsedSeconds)
     Q_PROPERTY(bool ReplayBuffer READ replayBuffer)
     Q_PROPERTY(QString LastSavedFile READ lastSavedFile)
+    Q_PROPERTY(bool Saving READ saving)
 public:
     ControlAdaptor(ControlService::RunFn run, ControlService::StateFn state)
         : run_(std::move(run)), state_(std::move(state)) {}
@@ -34,6 +35,7 @@ public:
     qlonglong elapsedSeconds() const { return state_().elapsedSeconds; }
     bool replayBuffer() const { return state_().replayBuffer; }
     QString lastSavedFile() const { return QString::fromStdString(state_().lastSavedFile); }
+    bool saving() const { return state_().saving; }
     ControlState Current() const { return state_(); }
 
 public slots:

@@ -1,7 +1,7 @@
 #pragma once
 // The recorder's control service on the session bus: the methods a control command calls
 // (Start, Stop, Pause, Resume, Toggle, ReplayStart, ReplayStop, SaveReplay, Status), the state
-// as properties (State, ElapsedSeconds, ReplayBuffer, LastSavedFile) and the signals
+// as properties (State, ElapsedSeconds, ReplayBuffer, LastSavedFile, Saving) and the signals
 // StateChanged(state, elapsed) and FileSaved(path, seconds). Introspectable like any Qt object
 // on the bus. Each command method answers (code, text): 0 done, 1 refused with the reason.
 // Thread contract: created, called and destroyed on the user-interface thread; the methods run
@@ -32,6 +32,7 @@ struct ControlState {
     std::int64_t elapsedSeconds = 0;
     bool replayBuffer = false;
     std::string lastSavedFile;
+    bool saving = false;  // a stopped recording is still being closed or saved
 };
 
 // One line: the state, the elapsed time (H:MM:SS), whether the replay buffer runs and the last

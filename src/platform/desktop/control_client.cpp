@@ -2,16 +2,19 @@
 
 #include "platform/desktop/control_bus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace platform {
 
@@ -131,18 +134,38 @@ bool ControlClient::WatchSavedFiles() {
                        QStringLiteral("FileSaved"), receiver_.get(), SLOT(FileSaved(QString, qlonglong)));
 }
 
-bool ControlClient::WaitForSavedFile(int ms, std::string* path, bool* gone) {
-    if (!receiver_->saved && !receiver_->gone) {
+bool ControlClient::WaitForSavedFile(int ms, std::string* path, NoFile* why) {
+    constexpr int kSliceMs = 500;
+    const QDeadlineTimer deadline(ms);
+    while (!receiver_->saved && !receiver_->gone) {
+        if (deadline.hasExpired()) break;
         QEventLoop loop;
         receiver_->loop = &loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::min<qint64>(kSliceMs, std::max<qint64>(deadline.remainingTime(), 1)), &loop,
+                           &QEventLoop::quit);
         loop.exec();
         receiver_->loop = nullptr;
+        if (receiver_->saved || receiver_->gone) break;
+        // Nothing is being saved any more: a file saved would have been told before that answer.
+        QDBusMessage get = QDBusMessage::createMethodCall(Service(), QString::fromLatin1(kControlPath),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QString::fromLatin1(kControlInterface) << QStringLiteral("Saving");
+        const QDBusMessage answer = QDBusConnection::sessionBus().call(get, QDBus::Block, kSliceMs * 4);
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 1) continue;
+        if (answer.arguments()[0].value<QDBusVariant>().variant().toBool()) continue;
+        QCoreApplication::processEvents();
+        if (!receiver_->saved) {
+            *why = NoFile::NotSaved;
+            return false;
+        }
     }
-    *gone = receiver_->gone && !receiver_->saved;
-    if (!receiver_->saved) return false;
-    *path = receiver_->path.toStdString();
-    return true;
+    if (receiver_->saved) {
+        *path = receiver_->path.toStdString();
+        return true;
+    }
+    *why = receiver_->gone ? NoFile::Gone : NoFile::TimedOut;
+    return false;
 }
 
 }  // namespace platform

@@ -43,9 +43,10 @@ public:
     ControlReply Status(int ms);
     // Listens for FileSaved from now on; call before the command whose file is awaited.
     bool WatchSavedFiles();
-    // Waits up to `ms` for the next FileSaved; false when none came (or the recorder left the
-    // bus meanwhile: `gone` is then set).
-    bool WaitForSavedFile(int ms, std::string* path, bool* gone);
+    // Waits up to `ms` for the next FileSaved. False when none came: `*why` says whether the
+    // recorder left the bus, ended its saving without a file, or the time ran out.
+    enum class NoFile { TimedOut, Gone, NotSaved };
+    bool WaitForSavedFile(int ms, std::string* path, NoFile* why);
 
 private:
     std::unique_ptr<ControlClientReceiver> receiver_;

@@ -37,11 +37,14 @@ protected:
         WriteConfig("[Area Settings]\nRecordMode=0\nRecordLeft=100\nRecordTop=100\nRecordRight=340\n"
                     "RecordBottom=260\n[Audio Settings]\nRecordAudio=0\n[Global Options]\nPlayVideo=0\n"
                     "[Output Settings]\nStopFreeSpace=0\nAutoSave=1\nAutoSaveDir=" + out_ + "\n");
-        // A private session bus: the recorder and every command started from here use it.
+        // The Wayland session's own bus carries its portal; elsewhere a private session bus, which
+        // the recorder and every command started from here use.
+        if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
         bus_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         ASSERT_TRUE(bus_.waitForStarted());
         ASSERT_TRUE(testsupport::WaitUntil([&] { return bus_.canReadLine(); }));
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.readLine().trimmed());
+        privateBus_ = true;
     }
     void TearDown() override {
         // A recorder a command started is no child of ours: it is found by its bus name.
@@ -52,7 +55,7 @@ protected:
                 p->kill();
                 p->waitForFinished();
             }
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (privateBus_) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     Outcome Run(const std::string& program, const QStringList& args) {
@@ -86,6 +89,7 @@ protected:
     std::string out_;
     QProcess bus_, monitor_;
     pid_t detached_ = 0;
+    bool privateBus_ = false;
 };
 
 std::string Describe(const Outcome& o) {
@@ -212,7 +216,7 @@ TEST_F(ControlTest, TheServiceThroughGdbusIntrospectedWithItsSignalsSeen) {
     ASSERT_EQ(introspect.code, 0) << Describe(introspect);
     for (const char* member : {"Start(", "Stop(", "Pause(", "Resume(", "Toggle(", "Status(", "SaveReplay(",
                                "StateChanged(", "FileSaved(", "readonly s State", "readonly x ElapsedSeconds",
-                               "readonly b ReplayBuffer", "readonly s LastSavedFile"})
+                               "readonly b ReplayBuffer", "readonly s LastSavedFile", "readonly b Saving"})
         EXPECT_NE(introspect.out.find(member), std::string::npos) << member << " missing:\n" << introspect.out;
 
     // Line-buffered: each signal is read as it comes.
