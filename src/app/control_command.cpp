@@ -21,6 +21,7 @@ using platform::ControlReply;
 
 constexpr const char* kName = "rivive-zuzuve";
 constexpr int kCallMs = 10000;        // a command, the Start's own half-second wait included
+constexpr int kStartCallMs = 60000;   // a start that waits for the desktop's screen-sharing question
 constexpr int kStatusMs = 5000;
 constexpr int kRecorderUpMs = 30000;  // a recorder started by the command takes the bus name
 constexpr int kSavedFileMs = 120000;  // a stop's file: the join or copy of a long recording
@@ -135,8 +136,9 @@ int RunOnBus(const ControlRequest& request) {
     if (mayStop && !client.WatchSavedFiles()) return Fail(1, "the saved-file signal cannot be watched");
     // SaveReplay always takes its seconds: 0 is the whole buffer.
     const int seconds = request.command == ControlCommand::SaveReplay ? std::max(request.seconds, 0) : -1;
-    const ControlReply reply = client.Call(Method(request.command), kCallMs, seconds);
-    if (reply.kind != ControlReply::Answered) return Unanswered(reply, kCallMs);
+    const int deadlineMs = starts ? kStartCallMs : kCallMs;
+    const ControlReply reply = client.Call(Method(request.command), deadlineMs, seconds);
+    if (reply.kind != ControlReply::Answered) return Unanswered(reply, deadlineMs);
     if (reply.code != 0) return Fail(1, reply.text);
     std::printf("%s\n", reply.text.c_str());
     std::fflush(stdout);

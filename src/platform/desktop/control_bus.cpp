@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QObject>
@@ -19,7 +20,7 @@ std::string ControlStatusLine(const ControlState& s) {
            ", last saved: " + (s.lastSavedFile.empty() ? std::string("none") : s.lastSavedFile);
 }
 
-class ControlAdaptor : public QObject {
+class ControlAdaptor : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.rivivezuzuve.Recorder")
     Q_PROPERTY(QString State READ state)
@@ -54,10 +55,25 @@ signals:
     void FileSaved(const QString& path, qlonglong seconds);
 
 private:
+    // The command runs from the event loop, as a posted hot key does, not inside the bus's
+    // delivery of the call; the answer is sent when it has run.
     void Run(ControlCommand command, int seconds, int& code, QString& text) {
-        const ControlAnswer answer = run_(command, seconds);
-        code = answer.code;
-        text = QString::fromStdString(answer.text);
+        if (!calledFromDBus()) {
+            const ControlAnswer answer = run_(command, seconds);
+            code = answer.code;
+            text = QString::fromStdString(answer.text);
+            return;
+        }
+        setDelayedReply(true);
+        const QDBusMessage call = message();
+        QDBusConnection bus = connection();
+        QMetaObject::invokeMethod(
+            this,
+            [this, command, seconds, call, bus]() mutable {
+                const ControlAnswer answer = run_(command, seconds);
+                bus.send(call.createReply(QVariantList{answer.code, QString::fromStdString(answer.text)}));
+            },
+            Qt::QueuedConnection);
     }
 
     ControlService::RunFn run_;
