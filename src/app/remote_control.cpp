@@ -66,7 +66,8 @@ platform::ControlState RemoteControl::State() const {
     state.lastSavedFile = lastSaved_;
     state.saving = FinishPending(dlg_);
     recording::RecordingControl* recording = dlg_.Recording();
-    if (!recording || !dlg_.Flags().IsRecording) return state;
+    // A start still checking its area (a box may be asking) has not begun to record.
+    if (!recording || !dlg_.Flags().IsRecording || !recording->Job().Running) return state;
     state.state = recording->Job().Paused ? "paused" : "recording";
     if (MainRecordingHost* host = dlg_.RecordingHost()) state.elapsedSeconds = host->StatusElapsedSeconds();
     return state;

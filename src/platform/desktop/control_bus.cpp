@@ -5,11 +5,19 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QApplication>
+#include <QMessageBox>
 #include <QObject>
+#include <QTimer>
+#include <memory>
 #include <QVariantMap>
 #include <cstdio>
 
 namespace platform {
+
+namespace {
+constexpr int kBoxWatchMs = 250;
+}  // namespace
 
 std::string ControlStatusLine(const ControlState& s) {
     const std::int64_t t = s.elapsedSeconds < 0 ? 0 : s.elapsedSeconds;
@@ -65,15 +73,44 @@ private:
             return;
         }
         setDelayedReply(true);
-        const QDBusMessage call = message();
-        QDBusConnection bus = connection();
+        auto pending = std::make_shared<Pending>();
+        pending->call = message();
+        pending->bus = connection();
         QMetaObject::invokeMethod(
             this,
-            [this, command, seconds, call, bus]() mutable {
+            [this, command, seconds, pending] {
+                // A message box the command opens is answered in the recorder's window: the caller
+                // is told so at once instead of waiting for whoever answers it.
+                QWidget* const before = QApplication::activeModalWidget();
+                QTimer watch;
+                watch.setInterval(kBoxWatchMs);
+                QObject::connect(&watch, &QTimer::timeout, [pending, before] {
+                    QWidget* const now = QApplication::activeModalWidget();
+                    auto* box = qobject_cast<QMessageBox*>(now);
+                    if (!box || now == before) return;
+                    Reply(*pending, 1, "the recorder asks in a message box, where it must be answered: " +
+                                           box->text().simplified());
+                });
+                watch.start();
                 const ControlAnswer answer = run_(command, seconds);
-                bus.send(call.createReply(QVariantList{answer.code, QString::fromStdString(answer.text)}));
+                watch.stop();
+                Reply(*pending, answer.code, answer.text);
             },
             Qt::QueuedConnection);
+    }
+
+    struct Pending {
+        QDBusMessage call;
+        QDBusConnection bus{QString()};
+        bool answered = false;
+    };
+    static void Reply(Pending& pending, int code, const QString& text) {
+        if (pending.answered) return;
+        pending.answered = true;
+        pending.bus.send(pending.call.createReply(QVariantList{code, text}));
+    }
+    static void Reply(Pending& pending, int code, const std::string& text) {
+        Reply(pending, code, QString::fromStdString(text));
     }
 
     ControlService::RunFn run_;

@@ -210,6 +210,24 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
     EXPECT_EQ(gone.code, 2) << Describe(gone);
 }
 
+// A start the recorder refuses with a message box (an area too small to record) is answered at
+// once, the box left for the user; the command waits for no one.
+TEST_F(ControlTest, AStartRefusedInAMessageBoxIsAnsweredAtOnce) {
+    WriteConfig("[Area Settings]\nRecordMode=0\nRecordLeft=100\nRecordTop=100\nRecordRight=5\nRecordBottom=5\n"
+                "[Audio Settings]\nRecordAudio=0\n[Global Options]\nPlayVideo=0\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const Outcome start = Command({"--start"});
+    EXPECT_EQ(start.code, 1) << Describe(start);
+    EXPECT_NE(start.err.find("message box"), std::string::npos) << Describe(start);
+    EXPECT_LT(start.ms, 10000) << Describe(start);
+    ASSERT_EQ(testsupport::WaitForWindows(kBox, 1, 20000).size(), 1u) << "no refusal box";
+    const Outcome status = Command({"--status"});
+    EXPECT_EQ(status.code, 0) << Describe(status);
+    EXPECT_EQ(status.out.rfind("idle ", 0), 0u) << status.out;
+    e2eapp::AnswerBox(kBox, "", "Return");
+    EXPECT_EQ(Command({"--status"}).out.rfind("idle ", 0), 0u);
+}
+
 TEST_F(ControlTest, TheServiceThroughGdbusIntrospectedWithItsSignalsSeen) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const Outcome introspect = Gdbus({"introspect", "--session", "--dest", kService, "--object-path", kPath});
