@@ -5,6 +5,7 @@
 #   share/applications/     the menu entry
 #   share/icons/hicolor/    the application icon, 16 to 256 pixels
 #   share/doc/rivive-zuzuve/ copyright and changelog
+#   share/man/man1/         the manual page
 # Included last from the top-level CMakeLists.txt, once every target exists.
 
 set(RZ_INSTALL_DIR lib/${RZ_PACKAGE_NAME})
@@ -90,6 +91,13 @@ execute_process(COMMAND gzip -9nc INPUT_FILE ${rz_changelog}
                 OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION share/doc/${RZ_PACKAGE_NAME})
+
+# The manual page, compressed as Debian keeps it.
+set(rz_man_page ${CMAKE_SOURCE_DIR}/packaging/${RZ_PACKAGE_NAME}.1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rz_man_page})
+execute_process(COMMAND gzip -9nc INPUT_FILE ${rz_man_page}
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/${RZ_PACKAGE_NAME}.1.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${RZ_PACKAGE_NAME}.1.gz DESTINATION share/man/man1)
 
 # The Debian package. Library dependencies come from dpkg-shlibdeps; what is loaded or run
 # without being linked is named here: the Qt platform plugins, the converter's ffmpeg and the

@@ -1,6 +1,8 @@
 #include "app/rivive_zuzuve_app.h"
 
 #include "app/log_lines.h"
+#include "app/main_tray.h"
+#include "app/remote_control.h"
 #include "app/rivive_zuzuve_dlg.h"
 #include "app/session_end.h"
 #include "companions/diary/diary.h"
@@ -18,13 +20,15 @@
 
 namespace app {
 
-bool CRiviveZuzuveApp::InitInstance() {
+bool CRiviveZuzuveApp::InitInstance(bool tray) {
     LoadLanguageFiles("Languages\\*.xml");
     if (GetLanguageCount() > 0) SelectLanguage("English");
 
     // Held until the process ends, like a mutex that is never closed.
     static platform::InstanceLock lock(kAppName);
     if (!lock.Acquire()) {
+        // The command that started this copy sends its command to the one that runs.
+        if (tray) return false;
         platform::MessageBox(0, GetText("MsgBox", "RecordIsRuning"), kAppName, platform::MB_OK);
         return false;
     }
@@ -47,14 +51,22 @@ bool CRiviveZuzuveApp::InitInstance() {
             if (runs) delayLock.Take();
             else delayLock.Release();
         });
+        // Commands from outside, once the window is up and before any box it may show.
+        RemoteControl remote(dlg);
         // Once the window is up: what the last session's end saved, and recordings an earlier run
         // left unfinished (no other copy runs).
-        QTimer::singleShot(0, &dlg, [&dlg] {
+        QTimer::singleShot(0, &dlg, [&dlg, &remote, tray] {
+            remote.Register();
+            if (tray) {
+                if (dlg.Tray() && dlg.Tray()->CanHideWindow()) dlg.hide();
+                else dlg.MinimizeQuietly();
+            }
             CloseRecordingOnExit(&dlg);
             TellSessionEndSaves(dlg.Handle(), dlg.ConfigPath());
             finishing::OfferLeftRecordings(dlg.Handle(), dlg.Settings(), recording::GetTempFolder());
         });
         dlg.exec();
+        remote.Close();  // no event loop answers from here on
         CloseRecordingOnExit(nullptr);
         dlg.SetRecordingRunsHook({});
     }

@@ -6,8 +6,9 @@ namespace app {
 
 class CRiviveZuzuveApp {
 public:
-    // Always false: the process ends when the main window has closed.
-    bool InitInstance();
+    // Always false: the process ends when the main window has closed. `tray`: started by a
+    // control command, minimised to the tray, and a second copy ends without its refusal box.
+    bool InitInstance(bool tray = false);
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/finish_texts.h"
+#include "platform/core/guarded.h"
 #include "platform/core/message_box.h"
 #include "recording/stop_limits.h"
 
@@ -19,7 +20,14 @@ std::string Tenths(std::uint32_t ms) {
     return seconds;
 }
 
+platform::Guarded<SavedFileListener>& Listener() {
+    static platform::Guarded<SavedFileListener> listener;
+    return listener;
+}
+
 }  // namespace
+
+void SetSavedFileListener(SavedFileListener listener) { *Listener().Lock() = std::move(listener); }
 
 SavedFileNotes NotesOf(const recording::FinishedRecording& recording) {
     SavedFileNotes notes;
@@ -29,6 +37,7 @@ SavedFileNotes NotesOf(const recording::FinishedRecording& recording) {
     notes.stoppedFolder = recording.StoppedFolder;
     notes.stopAfterSeconds = recording.StopAfterSeconds;
     notes.programMissing = recording.SoundProgramMissing;
+    notes.recordedSeconds = recording.RecordedSeconds;
     return notes;
 }
 
@@ -48,6 +57,10 @@ std::string SavedFileText(std::int32_t autoSave, const std::string& path, const 
 
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
                           const SavedFileNotes& notes) {
+    {
+        auto listener = Listener().Lock();
+        if (*listener) (*listener)(path, notes.recordedSeconds);
+    }
     platform::MessageBox(mainWindow, SavedFileText(autoSave, path, notes), kApplicationName, platform::MB_OK);
 }
 

@@ -10,6 +10,7 @@
 #include "recording/finished_recording.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace finishing {
@@ -21,11 +22,17 @@ struct SavedFileNotes {
     std::string stoppedFolder;   // the folder that ran short of space
     std::uint32_t stopAfterSeconds = 0;
     std::string programMissing;  // the chosen program, when its sound was missing for a while
+    std::int64_t recordedSeconds = 0;  // the recording's length, for the saved-file listener
 };
 
 SavedFileNotes NotesOf(const recording::FinishedRecording& recording);
 
 std::string SavedFileText(std::int32_t autoSave, const std::string& path, const SavedFileNotes& notes = {});
+// Told of each file saved (its path and the recording's length) just before its message shows,
+// on the thread that saved it; empty: no one is told. Replaces any earlier listener.
+using SavedFileListener = std::function<void(const std::string& path, std::int64_t seconds)>;
+void SetSavedFileListener(SavedFileListener listener);
+
 void ShowSavedFileMessage(platform::WindowHandle mainWindow, std::int32_t autoSave, const std::string& path,
                           const SavedFileNotes& notes = {});
 

@@ -40,4 +40,12 @@ bool InstanceLock::Acquire() {
     return true;
 }
 
+bool InstanceLockHeld(const std::string& name) {
+    const int fd = open(LockPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // never made: no process held it
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    close(fd);  // lets the shared lock go
+    return held;
+}
+
 }  // namespace platform

@@ -22,4 +22,8 @@ private:
     bool leaked_ = false;
 };
 
+// Whether another process holds the lock of `name`, without keeping it: the lock is taken shared
+// for an instant, so a process acquiring it in that instant is refused as if one ran.
+bool InstanceLockHeld(const std::string& name);
+
 }  // namespace platform

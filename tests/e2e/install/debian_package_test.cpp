@@ -48,6 +48,7 @@ void ExpectFiles(const std::string& package) {
         " ./usr/share/metainfo/rivive-zuzuve.metainfo.xml$",
         " ./usr/share/doc/rivive-zuzuve/copyright$",
         " ./usr/share/doc/rivive-zuzuve/changelog.gz$",
+        " ./usr/share/man/man1/rivive-zuzuve.1.gz$",
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected.push_back(" ./usr/share/icons/hicolor/" + std::to_string(size) + "x" +

@@ -1,6 +1,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/saved_file_message.h"
 #include "recording/stop_limits.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,4 +37,28 @@ TEST(SavedFileText, NamesWhyTheRecordingStoppedByItself) {
             ASSERT_NE(at, std::string::npos) << wanted << " missing in order from " << text;
         }
     }
+}
+
+// Each saved file is told to the listener, with the recording's length, before its message shows;
+// a cleared listener hears nothing more.
+TEST(SavedFileListener, ToldOfEachSavedFileBeforeItsMessage) {
+    testsupport::MessageBoxRecorder boxes;
+    std::vector<std::pair<std::string, std::int64_t>> told;
+    std::size_t boxesWhenTold = 99;
+    finishing::SetSavedFileListener([&](const std::string& path, std::int64_t seconds) {
+        told.emplace_back(path, seconds);
+        boxesWhenTold = boxes.Boxes().size();
+    });
+    recording::FinishedRecording recording;
+    recording.RecordedSeconds = 7;
+    finishing::ShowSavedFileMessage(0, 1, "/out/a.avi", finishing::NotesOf(recording));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(std::string("/out/a.avi"), std::int64_t{7}));
+    EXPECT_EQ(boxesWhenTold, 0u) << "told only after the message was answered";
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    finishing::SetSavedFileListener({});
+    finishing::ShowSavedFileMessage(0, 1, "/out/b.avi", finishing::NotesOf(recording));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
