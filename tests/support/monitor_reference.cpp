@@ -80,7 +80,8 @@ std::vector<double> MonitorReference::Stop() {
     return samples;
 }
 
-std::string ToneDropout(const std::vector<double>& samples, int rate, double hz) {
+std::string ToneDropout(const std::vector<double>& samples, int rate, double hz, double maxPhaseStep,
+                        double* begins) {
     // Level: RMS over 10 ms, every 2.5 ms, so that 10 ms of silence anywhere shows.
     const std::size_t span = static_cast<std::size_t>(rate) / 100, hop = span / 4;
     std::vector<double> rms;
@@ -96,9 +97,12 @@ std::string ToneDropout(const std::vector<double>& samples, int rate, double hz)
     std::size_t first = 0;
     while (first < rms.size() && rms[first] < 0.6 * median) ++first;
     if (median < 0.005 || first == rms.size()) return "no tone";
+    if (begins) *begins = static_cast<double>(first * hop) / rate;
     char text[160];
-    // The last window may hold the end of the reader's recording.
-    for (std::size_t k = first; k + 4 < rms.size(); ++k)
+    // The last 100 ms may hold the end of the reader's recording, or a codec's.
+    const std::size_t tail = static_cast<std::size_t>(rate) / 10;
+    const std::size_t end = samples.size() > tail ? samples.size() - tail : 0;
+    for (std::size_t k = first; k * hop + span <= end; ++k)
         if (rms[k] < 0.6 * median) {
             std::snprintf(text, sizeof text, "the tone drops to RMS %.3f (of %.3f) at %.3f s of the reference", rms[k],
                           median, static_cast<double>(k * hop) / rate);
@@ -109,7 +113,7 @@ std::string ToneDropout(const std::vector<double>& samples, int rate, double hz)
     const double step = 2 * std::numbers::pi * hz / rate;
     double previous = 0;
     bool any = false;
-    for (std::size_t at = (first + 4) * hop; at + 2 * window <= samples.size(); at += window) {
+    for (std::size_t at = (first + 4) * hop; at + window <= end; at += window) {
         double re = 0, im = 0;
         for (std::size_t i = at; i < at + window; ++i) {
             re += samples[i] * std::cos(step * static_cast<double>(i));
@@ -117,7 +121,7 @@ std::string ToneDropout(const std::vector<double>& samples, int rate, double hz)
         }
         const double phase = std::atan2(im, re);
         const double jump = std::fabs(std::remainder(phase - previous, 2 * std::numbers::pi));
-        if (any && jump > 0.05) {
+        if (any && jump > maxPhaseStep) {
             std::snprintf(text, sizeof text, "the tone's phase steps by %.2f rad at %.3f s of the reference", jump,
                           static_cast<double>(at) / rate);
             return text;

@@ -41,9 +41,12 @@ private:
     std::int64_t startedUs_ = 0;
 };
 
-// Where a steady sine of `hz` in `samples` (at `rate`) drops out after it has begun: 10 ms whose
-// level falls below 0.6 of the median's, or a phase step between windows of 40 periods. Empty
-// when the tone is whole; "no tone" when it never begins.
-std::string ToneDropout(const std::vector<double>& samples, int rate, double hz);
+// Where a steady sine of `hz` in `samples` (at `rate`) drops out after it has begun and before
+// its last 100 ms: 10 ms whose level falls below 0.6 of the median's, or a phase step over
+// `maxPhaseStep` radians between windows of 40 periods (a lossy codec's sound needs more room
+// than the server's). Empty when the tone is whole; "no tone" when it never begins. `begins`
+// (may be null): the second at which it began.
+std::string ToneDropout(const std::vector<double>& samples, int rate, double hz, double maxPhaseStep = 0.05,
+                        double* begins = nullptr);
 
 }  // namespace testsupport

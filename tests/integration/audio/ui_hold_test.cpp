@@ -7,6 +7,8 @@
 #include "finishing/record_finish.h"
 #include "recording/finished_recording.h"
 #include "support/main_window_fixture.h"
+#include "capture_harness.h"
+#include "support/stimulus.h"
 #include "tone_check.h"
 
 #include <QGuiApplication>
@@ -75,17 +77,14 @@ protected:
             },
             kDeadline);
     }
-    // The reference must hold the tone whole, else the stimulus failed and nothing is measured.
-    static std::string StimulusFailure(const WaveFile& reference) {
-        const std::string dropout = ToneDropout(reference, kHz);
-        return dropout.empty() ? std::string() : "the stimulus failed: the reference " + dropout;
-    }
     // The saved recording's sound holds the tone whole from its first second on, for `seconds`.
     static void ExpectWholeTone(const std::string& path, double seconds, const std::string& folder) {
         const WaveFile sound = DecodedSound(path, folder);
         ASSERT_TRUE(sound.valid) << "no sound in " << path;
         double begins = 0;
-        const std::string dropout = ToneDropout(sound, kHz, &begins);
+        // The codecs' own rounding moves the phase a little.
+        const std::string dropout =
+            testsupport::ToneDropout(sound.samples, static_cast<int>(sound.rate), kHz, 0.1, &begins);
         std::printf("%s: %.3f s of sound for %.3f s recorded, tone from %.3f s%s%s\n", path.c_str(),
                     Seconds(sound), seconds, begins, dropout.empty() ? "" : ", ", dropout.c_str());
         EXPECT_EQ(dropout, "") << path;
@@ -110,24 +109,43 @@ void PrintTo(const HoldCase& c, std::ostream* os) {
 
 class HeldRecordingTest : public UserInterfaceHoldTest, public ::testing::WithParamInterface<HoldCase> {};
 
+// One attempt: the saved file and how long was recorded, with the tone's reference.
+struct Held {
+    std::string path;
+    double recorded = 0;
+    testsupport::StimulusVerdict stimulus;
+};
+
 TEST_P(HeldRecordingTest, SavedSoundIsWholeAndContinuous) {
     const HoldCase c = GetParam();
-    ServerTone tone(kHz);
-    ASSERT_TRUE(tone.Playing()) << "module-sine could not be loaded";
-    CRiviveZuzuveDlg& dlg = Open(c.videoType);
-    QTest::qWait(kSinkSettlesMs);
-    MonitorRecording reference(dir_.Path());
-    ASSERT_TRUE(Start(dlg));
-    const Clock::time_point started = Clock::now();
-    QTest::qWait(1500);
-    std::this_thread::sleep_for(std::chrono::seconds(c.holdSeconds));  // the thread handles nothing
-    QTest::qWait(1500);
-    dlg.RunCommand(IDC_STOP);
-    const double recorded = SecondsBetween(started, Clock::now());
-    ASSERT_TRUE(Saved(1)) << "boxes: " << boxes_.Boxes().size();
-    const std::string stimulus = StimulusFailure(reference.Stop());
-    if (!stimulus.empty()) GTEST_SKIP() << stimulus;
-    ExpectWholeTone(dir_.File(c.videoType == settings::kVideoAvi ? "out1.avi" : "out1.mp4"), recorded, dir_.Path());
+    const std::string name = c.videoType == settings::kVideoAvi ? "out1.avi" : "out1.mp4";
+    const Held held = testsupport::RetryIfStimulusFailed([&] {
+        Held h;
+        SinePlayer tone(dir_.Path(), false, 60, kHz, 0);
+        EXPECT_TRUE(tone.Playing()) << "module-sine could not be loaded";
+        dialogs_ = 0;
+        dlg_.reset();  // a second attempt starts from a fresh main window
+        std::remove(dir_.File(name).c_str());
+        const int savedBefore = static_cast<int>(boxes_.Boxes().size());
+        CRiviveZuzuveDlg& dlg = Open(c.videoType);
+        QTest::qWait(kSinkSettlesMs);
+        ToneReference reference(dir_.Path(), kHz);
+        if (!Start(dlg)) {
+            ADD_FAILURE() << "the recording did not start";
+            return h;
+        }
+        const Clock::time_point started = Clock::now();
+        QTest::qWait(1500);
+        std::this_thread::sleep_for(std::chrono::seconds(c.holdSeconds));  // the thread handles nothing
+        QTest::qWait(1500);
+        dlg.RunCommand(IDC_STOP);
+        h.recorded = SecondsBetween(started, Clock::now());
+        EXPECT_TRUE(Saved(savedBefore + 1)) << "boxes: " << boxes_.Boxes().size();
+        h.stimulus = reference.Verdict();
+        h.path = dir_.File(name);
+        return h;
+    });
+    ExpectWholeTone(held.path, held.recorded, dir_.Path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldRecordingTest,
@@ -141,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldRecordingTest,
 // The next recording runs while the last one waits in Save As and is then saved, the thread busy
 // with it for longer than the server keeps unread sound: the next recording's sound is whole.
 TEST_F(UserInterfaceHoldTest, ARecordingStartedWhileTheLastWaitsInSaveAsKeepsItsSoundWhole) {
-    ServerTone tone(kHz);
+    SinePlayer tone(dir_.Path(), false, 60, kHz, 0);
     ASSERT_TRUE(tone.Playing()) << "module-sine could not be loaded";
     CRiviveZuzuveDlg& dlg = Open(settings::kVideoAvi);
     QTest::qWait(kSinkSettlesMs);
-    MonitorRecording reference(dir_.Path());
+    ToneReference reference(dir_.Path(), kHz);
     Clock::time_point secondStarted;
     whileDialogOpen_ = [&] {
         ASSERT_TRUE(Start(dlg));
@@ -162,8 +180,9 @@ TEST_F(UserInterfaceHoldTest, ARecordingStartedWhileTheLastWaitsInSaveAsKeepsIts
     dlg.RunCommand(IDC_STOP);
     const double recorded = SecondsBetween(secondStarted, Clock::now());
     ASSERT_TRUE(Saved(2)) << "boxes: " << boxes_.Boxes().size();
-    const std::string stimulus = StimulusFailure(reference.Stop());
-    if (!stimulus.empty()) GTEST_SKIP() << stimulus;
+    // One main window a test: a stimulus that failed here is told, and the test is inconclusive.
+    const testsupport::StimulusVerdict stimulus = reference.Verdict();
+    ASSERT_FALSE(stimulus.failed) << "inconclusive: the stimulus failed (" << stimulus.why << ")";
     ExpectWholeTone(dir_.File("out2.avi"), recorded, dir_.Path());
 }
 
