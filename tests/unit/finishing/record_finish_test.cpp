@@ -5,6 +5,7 @@
 #include "../media/media_test_util.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/file_copy.h"
+#include "finishing/finish_texts.h"
 #include "finishing/merge.h"
 #include "finishing/output_names.h"
 #include "finishing/output_refused.h"
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <regex>
@@ -564,17 +566,53 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     EXPECT_EQ(boxes.Boxes()[1].owner, host_.MainWindow());
 }
 
-// The two ways a recording is finished automatically: the finish handler with AutoSave, and the
-// session's end.
-enum class Policy { kFinishHandler, kSessionEnd };
-const char* PolicyName(Policy policy) { return policy == Policy::kFinishHandler ? "finish handler" : "session end"; }
-
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A quit confirmed while the join saves stops it, as it stops a copy: no output, the recording
+// kept for the next start, and the worker ends the recorder.
+TEST_F(RecordFinishTest, AQuitDuringTheJoinStopsItAndKeepsTheRecording) {
+    struct SlowSave : PlatformMergeApi {
+        std::atomic<bool> saving{false};
+        AVIERR SaveV(const std::string&, const AviSaveCallback& cb, int, AviStream* const*,
+                     AVICOMPRESSOPTIONS* const*) override {
+            saving = true;
+            for (int percent = 0; percent < 100; percent = (percent + 1) % 99) {
+                if (cb && cb(percent) != 0) return platform::media::AVIERR_USERABORT;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return platform::media::AVIERR_OK;
+        }
+    } slow;
+    services_.mergeApi = &slow;
+    Record(true);
+    chosen_ = dir_.File("stopped.avi");
+    testsupport::MessageBoxRecorder boxes;
+    LogMark log;
+    RecordFinisher finisher(host_, services_);
+    finisher.OnRecordFinish(0, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return slow.saving.load(); }));
+    EXPECT_TRUE(finisher.StopCopies()) << "the worker ends the recorder";
+    Settle();
+    EXPECT_EQ(host_.ended, 1);
+    EXPECT_FALSE(Exists(chosen_));
+    EXPECT_TRUE(NamesIn(dir_.Path()) == std::vector<std::string>({"temp.avi", "temp.wav"}))
+        << "nothing half made beside it";
+    EXPECT_TRUE(Exists(host_.tempAvi));
+    EXPECT_TRUE(Exists(host_.tempWav));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_NE(log.Since().find(std::string(kQuitKeptLine) + host_.tempAvi), std::string::npos) << log.Since();
+}
+
+// The two ways a recording is finished automatically: the finish handler with AutoSave, and the
+// session's end.
+enum class Policy { kFinishHandler, kSessionEnd };
+const char* PolicyName(Policy policy) { return policy == Policy::kFinishHandler ? "finish handler" : "session end"; }
+
 
 // A folder that already holds a file under every name the recorder could choose in the next
 // minute: each of them is left as it was, and the recording takes a numbered name.
