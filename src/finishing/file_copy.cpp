@@ -19,6 +19,7 @@ namespace {
 constexpr int kTempNameTries = 100;
 // Room left in a 255-byte name for the temporary name's dot and suffix.
 constexpr std::size_t kMaxTempBase = 200;
+constexpr std::size_t kMaxExtension = 16;
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -34,16 +35,23 @@ bool Exists(const std::string& path) {
 
 // A new file beside `to` under a name of its own (its path in `temp`), with the permissions a
 // new file gets.
-File CreateBeside(const std::string& to, std::string* temp) {
+File CreateBeside(const std::string& to, const std::string& defaultExtension, std::string* temp) {
     const std::size_t slash = to.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
-    const std::string base = to.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, kMaxTempBase);
+    const std::string name = to.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string base = name.substr(0, kMaxTempBase);
+    // The target's extension ends the name too, for writers that choose the format by it.
+    const std::size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos || dot == 0 ? defaultExtension.substr(0, kMaxExtension)
+                                  : name.size() - dot > kMaxExtension ? std::string()
+                                                                      : name.substr(dot);
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::minstd_rand random(std::random_device{}());
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-        std::string name = folder + "." + base + ".saving-";
-        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string temp_name = folder + "." + base + ".saving-";
+        for (int i = 0; i < 6; ++i) temp_name += kLetters[random() % (sizeof kLetters - 1)];
+        temp_name += extension;
+        const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return nullptr;
@@ -51,10 +59,10 @@ File CreateBeside(const std::string& to, std::string* temp) {
         File file(::fdopen(fd, "wb"));
         if (!file) {
             ::close(fd);
-            ::unlink(name.c_str());
+            ::unlink(temp_name.c_str());
             return nullptr;
         }
-        *temp = std::move(name);
+        *temp = std::move(temp_name);
         return file;
     }
     return nullptr;
@@ -113,11 +121,11 @@ bool CopyFileWithProgress(const std::string& from, const std::string& to, bool f
 }
 
 bool WriteFileBeside(const std::string& to, bool failIfExists,
-                     const std::function<bool(const std::string& temp)>& write) {
+                     const std::function<bool(const std::string& temp)>& write, const std::string& defaultExtension) {
     // Refused before any work; the rename at the end is what guarantees it.
     if (failIfExists && Exists(to)) return false;
     std::string temp;
-    if (File made = CreateBeside(to, &temp); !made || std::fclose(made.release()) != 0) {
+    if (File made = CreateBeside(to, defaultExtension, &temp); !made || std::fclose(made.release()) != 0) {
         if (!temp.empty()) std::remove(temp.c_str());
         return false;
     }

@@ -4,7 +4,8 @@
 // total size) and of each chunk written (kCopyChunkFinished); it returns kCopyContinue to go on,
 // kCopyCancel to stop.
 //
-// The copy is written under a temporary name beside the target (".<name>.saving-XXXXXX"), synced,
+// The copy is written under a temporary name beside the target (".<name>.saving-XXXXXX" and the
+// target's extension), synced,
 // and renamed onto the target only when complete: a copy that fails, is cancelled or is cut short
 // by the end of the process never leaves a file under the target's name.
 // Thread contract: any thread; nothing is shared between calls.
@@ -31,10 +32,12 @@ bool CopyFileWithProgress(const std::string& from, const std::string& to, bool f
                           const CopyProgressRoutine& progress = {});
 
 // Makes `to` as CopyFileWithProgress does, from a file that `write` fills under the temporary
-// name it is given (an empty file there, which it may replace). False when `write` fails or the
+// name it is given (an empty file there, which it may replace). That name ends in the target's
+// extension, or in `defaultExtension` when the target has none. False when `write` fails or the
 // file cannot be made or put in place; the temporary file is then gone and the target as it was.
 bool WriteFileBeside(const std::string& to, bool failIfExists,
-                     const std::function<bool(const std::string& temp)>& write);
+                     const std::function<bool(const std::string& temp)>& write,
+                     const std::string& defaultExtension = {});
 
 // Deletes a file; a missing file is not an error.
 void DeleteFileQuietly(const std::string& path);

@@ -161,21 +161,32 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
     auto options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery);
     if (compressSound) options->UseFormat(compressedFormat, compressedFormatSize);
     else options->UseStreamFormat(streams.edit[1]);
-    AVIERR rc = SaveShowingProgress(api, outputPath, MergeProgress, streams.edit, *options);
+    const std::function<bool()>& stop = context.stop;
+    const AviSaveCallback withBar = [&stop](int percent) -> long {
+        MergeProgress(percent);
+        return stop && stop() ? 1 : 0;
+    };
+    AviSaveCallback stopOnly;
+    if (stop) stopOnly = [&stop](int) -> long { return stop() ? 1 : 0; };
+    AVIERR rc = SaveShowingProgress(api, outputPath, withBar, streams.edit, *options);
     if (rc != media::AVIERR_OK) {
+        if (stop && stop()) {
+            WriteLogLine("Merge stopped!");
+            return kMergeSaveFailed;
+        }
         WriteLogLine("Merge The First Time Error!Try again use the default audio options");
         options->Free();
-        if (!compressSound) {
-                return kMergeSaveFailed;
-        }
+        if (!compressSound) return kMergeSaveFailed;
         options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery);
         options->UseStreamFormat(streams.edit[1]);
-        rc = SaveShowingProgress(api, outputPath, nullptr, streams.edit, *options);
+        rc = SaveShowingProgress(api, outputPath, stopOnly, streams.edit, *options);
         if (rc != media::AVIERR_OK) {
             options->Free();
-                return kMergeSaveFailed;
+            return kMergeSaveFailed;
         }
         // Joined, but not in the format chosen.
+        WriteLogLine("Merge The Second Time Successful, the sound in its recorded format");
+        if (context.recordedFormat) *context.recordedFormat = true;
     }
     options->Free();
     return kMergeJoined;

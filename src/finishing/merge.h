@@ -2,14 +2,17 @@
 // Joining the temporary video file (AVI, one video stream) and the temporary sound file (WAVE)
 // into one interleaved AVI file, re-encoding the sound into the compressed format when one is
 // given, with one retry in the sound's recorded format when that save fails. It tells nobody:
-// the result code says what was saved, and the caller tells the user.
-// Thread contract: user-interface thread; blocks it until the save has finished. The progress
-// window (progess_dlg.h) is shown around each save and its bar follows the first save.
+// the result code (and MergeContext::recordedFormat) says what was saved, and the caller tells
+// the user.
+// Thread contract: any one thread, which it blocks until the save has finished (the finish
+// handler runs it on a worker). The progress window (progess_dlg.h) is shown around each save
+// and its bar follows the first save.
 #include "finishing/merge_api.h"
 #include "platform/core/types.h"
 #include "platform/core/wave_format.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace finishing {
@@ -25,6 +28,11 @@ enum MergeResult : int {
 
 struct MergeContext {
     MergeApi* api = nullptr;  // null: the platform's calls
+    // Asked during each save; true cancels it (kMergeSaveFailed, without the retry). Empty: never.
+    std::function<bool()> stop;
+    // Set when the save with the compressed format failed and the retry in the sound's recorded
+    // format gave the file. May be null.
+    bool* recordedFormat = nullptr;
 };
 
 int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& soundPath,

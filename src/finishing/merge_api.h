@@ -2,7 +2,8 @@
 // The AVI file calls the join of video and sound makes, behind an interface so that each failing
 // step can be exercised. PlatformMergeApi forwards every call to the platform's AVI reader and
 // save; a test derives from it and replaces the calls it wants to fail.
-// Thread contract: used by one thread at a time (the user-interface thread).
+// Thread contract: each join uses it from its own thread; the platform's calls share no state
+// between joins, so joins on several workers may run at once.
 #include "platform/media/avi_reader.h"
 #include "platform/media/avi_save.h"
 

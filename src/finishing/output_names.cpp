@@ -1,6 +1,8 @@
 #include "finishing/output_names.h"
 
 #include <ctime>
+#include <string>
+#include <sys/stat.h>
 
 namespace finishing {
 
@@ -22,6 +24,11 @@ constexpr FormatNames kFormats[] = {
     {105, "Recorder-%m-%d_%H%M%S.mpg", ".mpg", "MPEG-2 Movie(*mpg)|*.mpg||"},
     {106, "Recorder-%m-%d_%H%M%S.swf", ".swf", "SWF - SWF Video Format(*.swf)|*.swf||"},
 };
+
+bool Taken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 const FormatNames& Find(std::int32_t videoType) {
     for (const FormatNames& f : kFormats)
@@ -45,6 +52,22 @@ std::string DefaultFileName(std::int32_t videoType) {
     std::tm local{};
     if (!localtime_r(&now, &local)) return {};
     return DefaultFileName(videoType, local);
+}
+
+std::string FreeOutputPath(const std::string& folder, std::int32_t videoType, const std::tm& localTime) {
+    const std::string name = DefaultFileName(videoType, localTime);
+    const std::string ext = FormatExtension(videoType);
+    const std::string stem = folder + "/" + name.substr(0, name.size() - ext.size());
+    std::string path = folder + "/" + name;
+    for (int n = 2; Taken(path) || Taken(path + ".wav"); ++n) path = stem + "-" + std::to_string(n) + ext;
+    return path;
+}
+
+std::string FreeOutputPath(const std::string& folder, std::int32_t videoType) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {};
+    return FreeOutputPath(folder, videoType, local);
 }
 
 }  // namespace finishing

@@ -16,4 +16,11 @@ std::string DefaultFileName(std::int32_t videoType, const std::tm& localTime);
 // The same with the current local time.
 std::string DefaultFileName(std::int32_t videoType);
 
+// The automatic output path in `folder`: the default name at `localTime`, or, when that name or
+// the sound file that may go beside it (the name + ".wav") is taken, the first free of
+// "<stem>-2<ext>", "<stem>-3<ext>", ... A dangling link counts as taken.
+std::string FreeOutputPath(const std::string& folder, std::int32_t videoType, const std::tm& localTime);
+// The same with the current local time.
+std::string FreeOutputPath(const std::string& folder, std::int32_t videoType);
+
 }  // namespace finishing

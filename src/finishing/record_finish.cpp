@@ -5,7 +5,8 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/file_copy.h"
 #include "finishing/finish_texts.h"
-#include "finishing/merge.h"
+#include "finishing/finish_plan.h"
+#include "finishing/join_worker.h"
 #include "finishing/output_refused.h"
 #include "finishing/output_names.h"
 #include "finishing/progess_dlg.h"
@@ -49,19 +50,6 @@ bool EnsureFolder(const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return platform::IsDirectory(folder);
-}
-
-// Creates (truncating) the file for writing and removes it again.
-bool ProbeCreate(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fclose(f);
-    std::remove(path.c_str());
-    return true;
-}
-
-bool NeedsConverter(std::int32_t videoType) {
-    return videoType >= settings::kVideoFlv && videoType <= settings::kVideoSwf;
 }
 
 }  // namespace
@@ -132,34 +120,28 @@ void RecordFinisher::Finish(const Recording& rec) {
     }
 
     std::string path;
-    if (!ChooseOutputPath(rec, &path)) {
+    bool replace = false;
+    if (!ChooseOutputPath(rec, &path, &replace)) {
         // The outermost run ends the recorder once every dialog is closed.
         if (quitRequested_) QuitOnce();
         return;
     }
 
-    if (recording::IsEncodedWhileRecording(rec)) {
-        SaveEncoded(rec, path);
+    const OutputStep step = StepFor(rec);
+    // A plain copy refuses an existing file and finds out itself; every other step first makes
+    // sure a file can be made there, so that a refused place is offered before any work.
+    if (step != OutputStep::kCopy && !CanCreateBeside(path)) {
+        if (rec.RecordAudio) WriteLogLine("Create Audio File Error!");
+        LogFilePath(path);
+        OutputRefused(rec, FolderOf(path));
         return;
     }
-    const bool converted = NeedsConverter(rec.VideoType);
-    // The converter overwrites its output, so trying the place first costs nothing there; a
-    // plain copy refuses an existing file and is not tried.
-    if (rec.RecordAudio || converted) {
-        if (!ProbeCreate(path)) {
-            if (rec.RecordAudio) WriteLogLine("Create Audio File Error!");
-            LogFilePath(path);
-            OutputRefused(rec, FolderOf(path));
-            return;
-        }
-        if (!converted) {
-            JoinWithSound(rec, path);
-            return;
-        }
+    switch (step) {
+        case OutputStep::kJoin: StartJoin(rec, path, replace); break;
+        case OutputStep::kConvert: StartConversion(rec, path); break;
+        case OutputStep::kPlaceEncoded: StartCopy(rec, path, replace); break;
+        case OutputStep::kCopy: StartCopy(rec, path, /*replace=*/false); break;
     }
-
-    if (converted) StartConversion(rec, path);
-    else StartCopy(rec, path);
     ClosingStep(rec);
 }
 
@@ -194,19 +176,7 @@ void RecordFinisher::OutputRefused(const Recording& rec, const std::string& fold
     OfferAnotherPlace(host_.MainWindow(), rec, folder);
 }
 
-// The MP4 made while recording goes into place as a converted file would: replacing what is
-// there, the sound file kept for safety going with the temporary video.
-void RecordFinisher::SaveEncoded(const Recording& rec, const std::string& path) {
-    if (!ProbeCreate(path)) {
-        LogFilePath(path);
-        OutputRefused(rec, FolderOf(path));
-        return;
-    }
-    StartCopy(rec, path);
-    ClosingStep(rec);
-}
-
-void RecordFinisher::StartCopy(const Recording& rec, const std::string& path) {
+void RecordFinisher::StartCopy(const Recording& rec, const std::string& path, bool replace) {
     ShowProgress(true);
     OutputPathStore() = path;
     CopyJob copy;
@@ -214,10 +184,9 @@ void RecordFinisher::StartCopy(const Recording& rec, const std::string& path) {
     copy.tempAviPath = rec.tempAviPath;
     copy.outputPath = path;
     copy.reindex = rec.IndexMissing;
-    if (recording::IsEncodedWhileRecording(rec)) {
-        copy.tempWavPath = rec.tempWavPath;
-        copy.replace = 1;
-    }
+    // The sound file kept beside an MP4 encoded while recording goes with the temporary video.
+    if (recording::IsEncodedWhileRecording(rec)) copy.tempWavPath = rec.tempWavPath;
+    copy.replace = replace ? 1 : 0;
     copy.autoSave = rec.AutoSave;
     copy.notes = NotesOf(rec);
     copy.playVideo = host_.Settings().PlayVideo;
@@ -258,7 +227,8 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     StartWorker([convert = std::move(convert)] { ConvertThreadProc(convert); });
 }
 
-bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path) {
+bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path, bool* replace) {
+    *replace = false;
     const std::string defaultName = DefaultFileName(rec.VideoType);
     if (rec.AutoSave) {
         std::string folder = host_.Settings().AutoSaveDir;
@@ -268,7 +238,8 @@ bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path) {
             OutputRefused(rec, folder);
             return false;
         }
-        *path = folder + "/" + defaultName;
+        // Nothing there is replaced: a name already taken gets a number.
+        *path = FreeOutputPath(folder, rec.VideoType);
         LogFilePath(*path);
         return true;
     }
@@ -302,77 +273,33 @@ bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path) {
         WriteLogLine("Save Canceled!");
         return false;
     }
+    // The dialog asked before a file there may be replaced.
     *path = chosen;
+    *replace = true;
     const std::size_t slash = chosen.find_last_of('/');
     lastSaveFolder_ = slash == std::string::npos ? std::string() : chosen.substr(0, slash);
     LogFilePath(*path);
     return true;
 }
 
-void RecordFinisher::JoinWithSound(const Recording& rec, const std::string& path) {
-    const std::string& tempAvi = rec.tempAviPath;
-    const std::string& tempWav = rec.tempWavPath;
-    MergeContext context;
-    context.api = services_.mergeApi;
-    const audio::CompressedSoundFormat format = host_.JoinFormat();
-    const int result = Merge_Video_And_Sound_File(tempAvi, tempWav, path, format.Have(), format.Format(),
-                                                  format.Size(), 1, 1, context);
-    switch (result) {
-        case kMergeJoined:
-            ShowSavedFileMessage(host_.MainWindow(), rec.AutoSave, path, NotesOf(rec));
-            WriteLogLine("Merge_Video_And_Sound_File Successful!");
-            DeleteFileQuietly(tempAvi);
-            DeleteFileQuietly(tempWav);
-            if (host_.Settings().PlayVideo && services_.shellOpen) services_.shellOpen(path);
-            break;
-        case kMergeVideoError:
-        case kMergeNotVideo: {
-            WriteLogLine(result == kMergeVideoError ? "Merge_Video_And_Sound_File Error code 1!"
-                                                    : "Merge_Video_And_Sound_File Error code 3!");
-            // Nothing could be joined; the recording's files stay where they are, for the offer
-            // at the next start, rather than being thrown away.
-            WriteLogLine("Temporary files kept: " + tempAvi + " " + tempWav);
-            platform::MessageBox(host_.MainWindow(),
-                                 GetText("MsgBox", "NotJoinedKept") + tempAvi + "\n" + tempWav + "\n\n" +
-                                     GetText("MsgBox", "OfferedAtNextStart"),
-                                 kNoteCaption, platform::MB_OK | platform::MB_ICONWARNING);
-            break;
-        }
-        case kMergeAudioError:
-        case kMergeNotAudio:
-            WriteLogLine("Merge_Video_And_Sound_File Error code 2 or 4!");
-            if (!CopyFileWithProgress(tempAvi, path, /*failIfExists=*/false)) {
-                OutputRefused(rec, FolderOf(path));
-                return;
-            }
-            DeleteFileQuietly(tempAvi);
-            DeleteFileQuietly(tempWav);
-            platform::MessageBox(host_.MainWindow(), std::string(GetText("MsgBox", "UnableCombine")) + "\n" + path, kNoteCaption,
-                                 platform::MB_OK | platform::MB_ICONWARNING);
-            break;
-        case kMergeSaveFailed:
-            WriteLogLine("Merge_Video_And_Sound_File Error code 5!");
-            SaveSideBySide(rec, path);
-            return;
-        default: break;
-    }
-    ClosingStep(rec);
-}
-
-void RecordFinisher::SaveSideBySide(const Recording& rec, const std::string& path) {
-    const std::string soundCopy = path + ".wav";
-    // Both copies are made before either temporary file goes, so a failure keeps the recording.
-    if (!CopyFileWithProgress(rec.tempAviPath, path, /*failIfExists=*/false) ||
-        !CopyFileWithProgress(rec.tempWavPath, soundCopy, /*failIfExists=*/false)) {
-        DeleteFileQuietly(path);
-        OutputRefused(rec, FolderOf(path));
-        return;
-    }
-    DeleteFileQuietly(rec.tempAviPath);
-    DeleteFileQuietly(rec.tempWavPath);
-    platform::MessageBox(host_.MainWindow(), GetText("MsgBox", "FailedMessage") + path + "\n" + soundCopy, kNoteCaption,
-                         platform::MB_OK | platform::MB_ICONWARNING);
-    ClosingStep(rec);
+void RecordFinisher::StartJoin(const Recording& rec, const std::string& path, bool replace) {
+    OutputPathStore() = path;
+    JoinJob join;
+    join.mainWindow = host_.MainWindow();
+    join.recording = rec;
+    join.outputPath = path;
+    join.replace = replace;
+    join.format = host_.JoinFormat();
+    join.api = services_.mergeApi;
+    join.playVideo = host_.Settings().PlayVideo;
+    join.shellOpen = services_.shellOpen;
+    join.outputRefused = OfferAnotherPlaceFor(host_.MainWindow(), rec);
+    join.quit = std::make_shared<CopyQuit>();
+    join.endApplication = host_.EndApplication();
+    join.inProgress = FinishToken();
+    std::erase_if(copies_, [](const std::weak_ptr<CopyQuit>& c) { return c.expired(); });
+    copies_.push_back(join.quit);
+    StartWorker([join = std::move(join)] { JoinThreadProc(join); });
 }
 
 void RecordFinisher::ClosingStep(const Recording& rec) {

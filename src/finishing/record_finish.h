@@ -1,15 +1,17 @@
 #pragma once
 // The record-finish handler: names the output of a finished recording, asks for a path with the
-// Save As dialog or uses the automatic output folder, and produces the file: an AVI joined with
-// the sound, an AVI (or an MP4 encoded while recording) copied by a worker, or any other format
-// made by the converter worker.
+// Save As dialog or uses the automatic output folder (a name already taken there gets a number),
+// and has a worker produce the file by the finishing plan (finish_plan.h): an AVI joined with the
+// sound, an AVI (or an MP4 encoded while recording) copied, or any other format converted. Only a
+// place confirmed in Save As is replaced.
 //
 // Each run works on its own copy of the recording's paths and job values (the FinishedRecording
 // whose ticket the finish message carries), so a new recording may start while one is being
 // finished. An output that cannot be made goes to OfferAnotherPlace; the recording is kept.
 //
 // Thread contract: OnRecordFinish and Finish run on the user-interface thread (the main window's
-// dispatch of WM_USER_RECORDFINISH); a run may nest inside another one's Save As dialog. A worker
+// dispatch of WM_USER_RECORDFINISH) and never wait for a worker; a run may nest inside another
+// one's Save As dialog. A worker
 // gets its own copies of the paths and job values it reads (a copy worker shares only its
 // CopyQuit). The finisher owns every worker it starts: one that has ended is joined when the
 // next starts, and JoinWorkers (also the destructor) joins the rest. FinishesInProgress may be
@@ -72,7 +74,7 @@ public:
     // A recording ended without a finish message (it was interrupted): when a quit waits for it,
     // the quit goes ahead, its files `kept` staying for the next start, and true is returned.
     bool QuitIfRequested(const std::string& kept);
-    // The user quits while copy workers may run: each copy not ended yet is stopped, its
+    // The user quits while copy or join workers may run: each not ended yet is stopped, its
     // recording kept for the next start. True when one was stopped: its worker then ends the
     // recorder; false when the caller must.
     bool StopCopies();
@@ -90,12 +92,11 @@ public:
 private:
     using Recording = recording::FinishedRecording;
     // Decides the output path; false when the handler must return (already reported).
-    bool ChooseOutputPath(const Recording& rec, std::string* path);
-    void JoinWithSound(const Recording& rec, const std::string& path);
-    void SaveEncoded(const Recording& rec, const std::string& path);
-    void StartCopy(const Recording& rec, const std::string& path);
+    // `replace`: the place was confirmed in Save As, so a file there may be replaced.
+    bool ChooseOutputPath(const Recording& rec, std::string* path, bool* replace);
+    void StartJoin(const Recording& rec, const std::string& path, bool replace);
+    void StartCopy(const Recording& rec, const std::string& path, bool replace);
     void StartConversion(const Recording& rec, const std::string& path);
-    void SaveSideBySide(const Recording& rec, const std::string& path);
     void ClosingStep(const Recording& rec);
     void OutputRefused(const Recording& rec, const std::string& folder);
     Recording CurrentRecording();
@@ -107,7 +108,7 @@ private:
     FinishServices services_;
     std::string lastSaveFolder_;
     std::thread::id workerId_;
-    std::vector<std::weak_ptr<CopyQuit>> copies_;  // of the copy workers started
+    std::vector<std::weak_ptr<CopyQuit>> copies_;  // of the copy and join workers started
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> ended;  // set by the worker as its last step

@@ -52,6 +52,7 @@ std::string SavedFileText(std::int32_t autoSave, const std::string& path, const 
     if (notes.soundMissingMs > 0) text += "\n" + Filled("SoundMissing", Tenths(notes.soundMissingMs));
     if (!notes.lostSources.empty()) text += "\n" + Filled("SoundSourceLost", notes.lostSources);
     if (!notes.programMissing.empty()) text += "\n" + Filled("ProgramSoundMissing", notes.programMissing);
+    if (notes.soundRecordedFormat) text += "\n" + std::string(GetText("MsgBox", "SoundRecordedFormat"));
     return text;
 }
 

@@ -4,7 +4,8 @@
 // the application's name as caption, an OK button and no icon. Notes on the recording follow:
 // why it stopped by itself (the time set ran out, free space fell below the floor), and sound
 // missing from it (the sound server was lost, ("MsgBox", "SoundMissing") with its length), sources
-// lost, or the chosen program's sound missing for a while.
+// lost, or the chosen program's sound missing for a while; and a join that kept the sound in its
+// recorded format because the compressed one could not be used.
 // Thread contract: any thread (the box is shown on the user-interface thread).
 #include "platform/core/types.h"
 #include "recording/finished_recording.h"
@@ -23,6 +24,7 @@ struct SavedFileNotes {
     std::uint32_t stopAfterSeconds = 0;
     std::string programMissing;  // the chosen program, when its sound was missing for a while
     std::int64_t recordedSeconds = 0;  // the recording's length, for the saved-file listener
+    bool soundRecordedFormat = false;  // the chosen sound format failed: joined in the recorded one
 };
 
 SavedFileNotes NotesOf(const recording::FinishedRecording& recording);

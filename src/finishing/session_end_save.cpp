@@ -5,9 +5,10 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/file_copy.h"
 #include "finishing/finish_texts.h"
-#include "finishing/merge.h"
+#include "finishing/finish_plan.h"
 #include "finishing/output_names.h"
 #include "platform/core/message_box.h"
+#include "platform/core/no_replace_rename.h"
 #include "platform/core/paths.h"
 #include "platform/media/avi_repair.h"
 #include "platform/media/mp4_remux.h"
@@ -31,15 +32,11 @@ std::string Kept(const Recording& rec) {
     return "Not saved at the session's end, recording kept: " + rec.tempAviPath + " " + rec.tempWavPath;
 }
 
-// The usual name in `folder`; a file already there (two recordings in one second) gets a number.
-std::string FreePath(const std::string& folder, std::int32_t videoType) {
-    const std::string name = DefaultFileName(videoType);
-    const std::string ext = FormatExtension(videoType);
-    const std::string stem = name.substr(0, name.size() - ext.size());
-    std::string path = folder + "/" + name;
-    std::error_code ec;
-    for (int n = 2; fs::exists(path, ec); ++n) path = folder + "/" + stem + "-" + std::to_string(n) + ext;
-    return path;
+// Moves `from` to `to` unless `to` exists.
+bool MoveNoReplace(const std::string& from, const std::string& to) {
+    const platform::NoReplaceRename result = platform::RenameNoReplace(from, to);
+    return result == platform::NoReplaceRename::kRenamed || result == platform::NoReplaceRename::kLinked ||
+           result == platform::NoReplaceRename::kClaimed;
 }
 
 // Longer than a session's end leaves time to join or copy.
@@ -59,17 +56,16 @@ std::vector<std::string> KeptForTheOffer(const Recording& rec) {
 // Moved where it can be (the same file system), else copied unless too long to copy in time; the
 // sound file kept beside it for safety goes once it is in place.
 std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& folder, std::uint64_t joinLimit) {
-    const std::string path = FreePath(folder, settings::kVideoMp4);
-    std::error_code ec;
+    const std::string path = FreeOutputPath(folder, settings::kVideoMp4);
     bool placed = false;
     if (rec.IndexMissing) {
         placed = WriteFileBeside(path, true, [&rec](const std::string& temp) {
             return platform::media::WriteMp4WithIndex(rec.tempAviPath, temp);
         });
     } else {
-        fs::rename(rec.tempAviPath, path, ec);
-        if (ec && TooLong(rec, joinLimit)) return KeptForTheOffer(rec);
-        placed = !ec || CopyFileWithProgress(rec.tempAviPath, path, /*failIfExists=*/true);
+        const bool moved = MoveNoReplace(rec.tempAviPath, path);
+        if (!moved && TooLong(rec, joinLimit)) return KeptForTheOffer(rec);
+        placed = moved || CopyFileWithProgress(rec.tempAviPath, path, /*failIfExists=*/true);
     }
     if (!placed) {
         Log(Kept(rec));
@@ -80,34 +76,12 @@ std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& fo
     return {path};
 }
 
-bool CopyVideo(const Recording& rec, const std::string& path) {
-    if (!rec.IndexMissing) return CopyFileWithProgress(rec.tempAviPath, path, /*failIfExists=*/true);
-    return WriteFileBeside(path, true, [&rec](const std::string& temp) {
-        return platform::media::WriteAviWithIndex(rec.tempAviPath, temp);
-    });
-}
-
-// Video and sound that could not be joined are saved side by side, as the finish handler does.
-std::vector<std::string> SideBySide(const Recording& rec, const std::string& path) {
-    const std::string sound = path + ".wav";
-    if (!CopyVideo(rec, path) || !CopyFileWithProgress(rec.tempWavPath, sound, /*failIfExists=*/false)) {
-        DeleteFileQuietly(path);
-        Log(Kept(rec));
-        return {};
-    }
-    DeleteFileQuietly(rec.tempAviPath);
-    DeleteFileQuietly(rec.tempWavPath);
-    return {path, sound};
-}
-
 // Both moved into place without a copy, or neither.
 std::vector<std::string> MovedSideBySide(const Recording& rec, const std::string& path) {
     const std::string sound = path + ".wav";
+    if (!MoveNoReplace(rec.tempAviPath, path)) return {};
+    if (MoveNoReplace(rec.tempWavPath, sound)) return {path, sound};
     std::error_code ec;
-    fs::rename(rec.tempAviPath, path, ec);
-    if (ec) return {};
-    fs::rename(rec.tempWavPath, sound, ec);
-    if (!ec) return {path, sound};
     fs::rename(path, rec.tempAviPath, ec);
     return {};
 }
@@ -124,23 +98,12 @@ std::vector<std::string> JoinWithSound(const Recording& rec, const std::string& 
         }
         return KeptForTheOffer(rec);
     }
-    MergeContext context;
-    context.api = api;
-    const int result = Merge_Video_And_Sound_File(rec.tempAviPath, rec.tempWavPath, path,
-                                                  format.Have(), format.Format(), format.Size(), 1, 1,
-                                                  context);
-    if (result == kMergeJoined) {
-        DeleteFileQuietly(rec.tempAviPath);
-        DeleteFileQuietly(rec.tempWavPath);
-        return {path};
-    }
-    Log("Merge_Video_And_Sound_File Error code " + std::to_string(result) + "!");
-    if (result == kMergeVideoError || result == kMergeNotVideo) {
-        Log(Kept(rec));
-        return {};
-    }
-    DeleteFileQuietly(path);
-    return SideBySide(rec, path);
+    const JoinOutcome outcome = JoinAndSave(rec, path, /*replace=*/false, format, api);
+    if (outcome.kind != JoinOutcome::kJoined)
+        Log("Merge_Video_And_Sound_File Error code " + std::to_string(outcome.mergeResult) + "!");
+    if (outcome.recordedFormat) Log("Joined with the sound in its recorded format: " + path);
+    if (outcome.saved.empty()) Log(Kept(rec));
+    return outcome.saved;
 }
 
 }  // namespace
@@ -164,13 +127,13 @@ std::vector<std::string> SaveAtSessionEnd(const Recording& rec, const std::strin
         if (rec.VideoType != settings::kVideoAvi)
             Log(std::string("The conversion to ") + FormatExtension(rec.VideoType) +
                 " was left out at the session's end: the recording is saved as AVI");
-        const std::string path = FreePath(folder, settings::kVideoAvi);
+        const std::string path = FreeOutputPath(folder, settings::kVideoAvi);
         if (rec.RecordAudio && !rec.tempWavPath.empty()) {
             saved = JoinWithSound(rec, path, joinFormat, api, joinLimit);
         } else if (TooLong(rec, joinLimit)) {
-            if (!rec.IndexMissing) fs::rename(rec.tempAviPath, path, ec);
-            saved = rec.IndexMissing || ec ? KeptForTheOffer(rec) : std::vector<std::string>{path};
-        } else if (CopyVideo(rec, path)) {
+            const bool moved = !rec.IndexMissing && MoveNoReplace(rec.tempAviPath, path);
+            saved = moved ? std::vector<std::string>{path} : KeptForTheOffer(rec);
+        } else if (CopyVideo(rec, path, /*replace=*/false)) {
             DeleteFileQuietly(rec.tempAviPath);
             saved = {path};
         } else {

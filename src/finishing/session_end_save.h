@@ -1,16 +1,18 @@
 #pragma once
 // Saving a recording when the desktop session ends, with nobody there to answer: no Save As
 // dialog, no saved-file message, no player. The file goes into the automatic folder (created with
-// its parents when missing) under its usual name. An AVI is joined with its sound as usual; a
+// its parents when missing) under its usual name, with a number when that is taken; nothing there
+// is replaced. An AVI is joined with its sound by the finishing plan (finish_plan.h), as the finish
+// handler joins it; a
 // format that needs the converter is not converted (the AVI with its sound is saved instead, and
 // the log says so); an MP4 encoded while recording is moved into place as it is. What cannot be
 // saved stays in the temporary folder for the start-up offer.
 //
 // The note of what was saved where is kept beside Config.ini until the next start, which tells
 // the user once (TellSessionEndSaves) and removes it.
-// Thread contract: user-interface thread; the join blocks it as the finish handler's does. Boxes
-// the join would show must be answered by a message-box hook (platform::SetMessageBoxHook) that
-// the caller installs for the while.
+// Thread contract: user-interface thread, which the join blocks: at the session's end nothing
+// else is left for it to do. Boxes must be answered by a message-box hook
+// (platform::SetMessageBoxHook) that the caller installs for the while.
 #include "audio/compressed_format.h"
 #include "finishing/merge_api.h"
 #include "platform/core/types.h"

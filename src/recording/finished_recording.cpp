@@ -12,6 +12,7 @@ namespace {
 struct Store {
     std::uintptr_t lastTicket = 0;
     std::map<std::uintptr_t, FinishedRecording> recordings;
+    std::map<std::intptr_t, FinishedRecording> interrupted;  // by recording number
 };
 
 platform::Guarded<Store>& TheStore() {
@@ -34,6 +35,21 @@ std::optional<FinishedRecording> TakeFinished(std::uintptr_t ticket) {
     if (it == store->recordings.end()) return std::nullopt;
     FinishedRecording recording = std::move(it->second);
     store->recordings.erase(it);
+    return recording;
+}
+
+void DepositInterrupted(FinishedRecording recording) {
+    if (recording.RecordingNumber == 0) return;
+    auto store = TheStore().Lock();
+    store->interrupted[recording.RecordingNumber] = std::move(recording);
+}
+
+std::optional<FinishedRecording> TakeInterrupted(std::intptr_t recordingNumber) {
+    auto store = TheStore().Lock();
+    auto it = store->interrupted.find(recordingNumber);
+    if (it == store->interrupted.end()) return std::nullopt;
+    FinishedRecording recording = std::move(it->second);
+    store->interrupted.erase(it);
     return recording;
 }
 

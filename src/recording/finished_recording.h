@@ -1,12 +1,14 @@
 #pragma once
-// FinishedRecording: what the finishing stage needs of one recording once its files are closed,
-// copied when the recording thread ends, so that a new recording started while the previous one
-// is being finished (Save As open, a conversion running) cannot change what the finishing reads.
-// The recording thread deposits it and posts WM_USER_RECORDFINISH with the ticket as wParam;
-// the finishing stage takes it by that ticket.
-// Thread contract: DepositFinished (the recording thread), TakeFinished, TakeAllFinished and
-// PendingFinishes (the user-interface thread) may be called from any thread: the store is
-// reached only under its lock.
+// FinishedRecording: the one record a recording thread hands over when it ends, finished or
+// interrupted: why it ended, its files and its sound notes, copied when the thread ends, so that a
+// new recording started while the previous one is being finished (Save As open, a conversion
+// running) cannot change what the readers see.
+// A finished recording is deposited and WM_USER_RECORDFINISH posted with the ticket as wParam;
+// the finishing stage takes it by that ticket. An interrupted one is deposited under its
+// recording number, the lParam of WM_USER_RECORDINTERRUPTED, and taken by that number.
+// Thread contract: DepositFinished and DepositInterrupted (the recording thread), TakeFinished,
+// TakeInterrupted, TakeAllFinished and PendingFinishes (the user-interface thread) may be called
+// from any thread: the store is reached only under its lock.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 namespace recording {
 
 struct FinishedRecording {
+    std::int32_t InterruptReason = 0;   // an InterruptReason when it ended early; 0 when finished
+    std::intptr_t RecordingNumber = 0;  // the number it was started with; 0 when unknown
     std::string tempAviPath;
     std::string tempWavPath;  // empty without sound
     std::int32_t VideoType = 100;
@@ -48,7 +52,13 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
 std::uintptr_t DepositFinished(FinishedRecording recording);
 // The recording deposited under `ticket`, removed from the store; nothing for an unknown ticket.
 std::optional<FinishedRecording> TakeFinished(std::uintptr_t ticket);
-// Every recording deposited and not yet taken, in the order deposited; the store is left empty.
+// Keeps the record of an interrupted recording under its RecordingNumber (not 0) until taken;
+// a second one under the same number replaces the first.
+void DepositInterrupted(FinishedRecording recording);
+// The interrupted recording numbered `recordingNumber`, removed from the store; nothing when none.
+std::optional<FinishedRecording> TakeInterrupted(std::intptr_t recordingNumber);
+// Every finished recording deposited and not yet taken, in the order deposited; those are
+// removed from the store.
 std::vector<FinishedRecording> TakeAllFinished();
 // Recordings deposited and not yet taken.
 int PendingFinishes();

@@ -22,19 +22,23 @@ constexpr std::uint32_t kSliceMs = 50;
 
 constexpr int kFinished = kSinkOk;
 
-// WM_USER_RECORDFINISH for kFinished, carrying the ticket of this recording's own paths and job
-// values; else WM_USER_RECORDINTERRUPTED with the reason.
+// Hands over this recording's end record: WM_USER_RECORDFINISH for kFinished, carrying its
+// ticket; else WM_USER_RECORDINTERRUPTED with the reason, the record kept under the recording's
+// number.
 void PostEnd(const RecordEnvironment& env, int reason, const std::string& path) {
+    const RecordJob& job = *env.job;
+    const std::string sound = job.RecordAudio && env.sound ? env.sound->SoundFilePath() : std::string();
+    FinishedRecording ended = FinishedFromJob(job, path, sound);
+    ended.RecordingNumber = env.recordingNumber;
     if (reason != kFinished) {
+        ended.InterruptReason = reason;
+        DepositInterrupted(std::move(ended));
         platform::PostMessage(env.mainWindow, WM_USER_RECORDINTERRUPTED,
                               static_cast<platform::WPARAM>(reason), env.recordingNumber);
         WriteLogLine("WM_USER_RECORDINTERRUPTED!");
         return;
     }
-    const RecordJob& job = *env.job;
-    const std::string sound = job.RecordAudio && env.sound ? env.sound->SoundFilePath() : std::string();
-    platform::PostMessage(env.mainWindow, WM_USER_RECORDFINISH,
-                          DepositFinished(FinishedFromJob(job, path, sound)), 0);
+    platform::PostMessage(env.mainWindow, WM_USER_RECORDFINISH, DepositFinished(std::move(ended)), 0);
 }
 
 // Sits out a pause in 50 ms slices; the pause is cut out of the timeline by moving StartTime, and

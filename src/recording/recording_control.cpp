@@ -444,17 +444,20 @@ platform::LRESULT RecordingControl::OnRecordInterrupted(platform::WPARAM wParam,
         BackToIdle();
         host_.RestoreMainToTop();
     }
-    ReportInterruption(static_cast<int>(wParam), current);
+    const std::optional<FinishedRecording> ended = lParam != 0 ? TakeInterrupted(lParam) : std::nullopt;
+    ReportInterruption(static_cast<int>(wParam), current, ended);
     return 0;
 }
 
-// The temporary names are those of the last recording: named only when it is the one that
-// was interrupted.
-void RecordingControl::ReportInterruption(int reason, bool current) {
-    std::string video = current ? TempAviPath() : std::string();
+// The files are those the recording's end record names. Without one (a message that did not come
+// from a recording thread), the current temporary names, and only for the current recording.
+void RecordingControl::ReportInterruption(int reason, bool current, const std::optional<FinishedRecording>& ended) {
+    std::string video = ended ? ended->tempAviPath : current ? TempAviPath() : std::string();
     if (!video.empty() && !platform::FileExists(video)) video.clear();
-    std::string sound = !video.empty() && job_.RecordAudio ? host_.TempWavPath() : std::string();
-    if (!sound.empty() && !platform::FileExists(sound)) sound.clear();
+    std::string sound = ended ? ended->tempWavPath
+                        : !video.empty() && job_.RecordAudio ? host_.TempWavPath()
+                                                             : std::string();
+    if (video.empty() || (!sound.empty() && !platform::FileExists(sound))) sound.clear();
     std::vector<std::string> kept;
     for (const std::string* file : {&video, &sound})
         if (!file->empty()) kept.push_back(*file);

@@ -27,6 +27,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/types.h"
 #include "platform/desktop/screen_awake.h"
+#include "recording/finished_recording.h"
 #include "recording/record_job.h"
 #include "recording/record_thread.h"
 #include "recording/recording_host.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -106,7 +108,7 @@ private:
     RecordEnvironment Environment(StopLimits limits);
     // Steps of Stop that bring the window, the status window and the flags back to Idle.
     void BackToIdle();
-    void ReportInterruption(int reason, bool current);
+    void ReportInterruption(int reason, bool current, const std::optional<FinishedRecording>& ended);
     void StartThread(RecordEnvironment env);
     void ReleaseThread();
     void StatusPauseBitmap(bool paused);

@@ -71,6 +71,7 @@ TEST_F(Phrasebook, EveryPairTheRecorderAsksForHasAText) {
         {"MsgBox", "RecordingError"}, {"MsgBox", "RegisterPause"}, {"MsgBox", "RegisterStart"},
         {"MsgBox", "RegisterStop"}, {"MsgBox", "SaveFile"}, {"MsgBox", "SaveSuccess"},
         {"MsgBox", "SelectKeyFirst"}, {"MsgBox", "SoundMissing"}, {"MsgBox", "SoundSourceLost"}, {"MsgBox", "ProgramSoundMissing"},
+        {"MsgBox", "SoundRecordedFormat"},
         {"StatusInfo", "WaitsForProgram"}, {"MsgBox", "SelectKeyWithCTRL"}, {"MsgBox", "SmallArea"},
         {"MsgBox", "StartHotkeyError"}, {"MsgBox", "StopHotkeyError"},
         {"MsgBox", "UnableCombine"}, {"MsgBox", "UnableCreateFile"},

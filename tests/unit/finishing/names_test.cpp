@@ -2,8 +2,11 @@
 #include "finishing/copy_worker.h"
 #include "finishing/output_names.h"
 #include "finishing/save_as_dialog.h"
+#include "support/test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +49,47 @@ TEST(OutputNames, DefaultNameAndFilterFollowTheFormat) {
     t.tm_min = 59;
     t.tm_sec = 59;
     EXPECT_EQ(DefaultFileName(100, t), "Recorder-12-31_235959.avi");
+}
+
+// The automatic name is the usual one while it is free; anything under it, or under the sound
+// file that may go beside it, gives the next number.
+TEST(OutputNames, AFreeNameSkipsEveryNameTakenAndItsSoundCompanion) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 14;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    struct Row {
+        const char* what;
+        std::vector<const char*> taken;  // made before, as files unless they end in "@" (a dangling link)
+        int type;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"free", {}, 100, "Recorder-12-14_030405.avi"},
+        {"taken", {"Recorder-12-14_030405.avi"}, 100, "Recorder-12-14_030405-2.avi"},
+        {"its sound companion taken", {"Recorder-12-14_030405.avi.wav"}, 100, "Recorder-12-14_030405-2.avi"},
+        {"a dangling link", {"Recorder-12-14_030405.mp4@"}, 102, "Recorder-12-14_030405-2.mp4"},
+        {"a folder", {"Recorder-12-14_030405.mp4/"}, 102, "Recorder-12-14_030405-2.mp4"},
+        {"numbers taken too", {"Recorder-12-14_030405.avi", "Recorder-12-14_030405-2.avi", "Recorder-12-14_030405-3.avi.wav"},
+         100, "Recorder-12-14_030405-4.avi"},
+        {"another format's name", {"Recorder-12-14_030405.avi"}, 102, "Recorder-12-14_030405.mp4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::TempDir dir;
+        for (std::string name : row.taken) {
+            const std::string path = dir.File(name.substr(0, name.size() - (name.back() == '@' || name.back() == '/')));
+            if (name.back() == '@') ASSERT_EQ(::symlink("/nonexistent/target", path.c_str()), 0);
+            else if (name.back() == '/') std::filesystem::create_directory(path);
+            else testsupport::WriteFile(path, "the user's");
+        }
+        std::string folder = dir.Path();
+        if (folder.back() == '/') folder.pop_back();
+        EXPECT_EQ(FreeOutputPath(folder, row.type, t), folder + "/" + row.expected);
+    }
 }
 
 TEST(OutputNames, FilterBecomesAQtNameFilter) {

@@ -4,16 +4,26 @@
 #include "finish_files.h"
 #include "../media/media_test_util.h"
 #include "companions/phrasebook/phrasebook.h"
+#include "finishing/file_copy.h"
+#include "finishing/finish_texts.h"
+#include "finishing/merge.h"
+#include "finishing/output_names.h"
 #include "finishing/output_refused.h"
 #include "finishing/progess_dlg.h"
 #include "finishing/record_finish.h"
+#include "finishing/saved_file_message.h"
+#include "finishing/session_end_save.h"
 #include "platform/core/messages.h"
 #include "recording/finished_recording.h"
 #include "recording/recording_messages.h"
 #include "support/test_support.h"
 
 #include <QProgressBar>
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <regex>
@@ -98,6 +108,11 @@ protected:
     }
     // The messages the handler posts to the main window.
     void Drain() { ASSERT_TRUE(testsupport::ProcessPosted()); }
+    // Every worker started has ended, its boxes shown.
+    void Settle() {
+        ASSERT_TRUE(testsupport::WaitUntil([] { return FinishesInProgress() == 0; }));
+        Drain();
+    }
 
     testsupport::TempDir dir_;
     FakeHost host_;
@@ -117,6 +132,7 @@ TEST_F(RecordFinishTest, AutoSaveCreatesTheFolderAndJoinsVideoAndSound) {
     testsupport::MessageBoxRecorder boxes;
     LogMark log;
     EXPECT_EQ(finisher.OnRecordFinish(5, 6), 0);
+    Settle();
 
     ASSERT_TRUE(fs::is_directory(dir_.File("missing/auto")));
     std::vector<fs::path> files;
@@ -168,6 +184,7 @@ TEST_F(RecordFinishTest, TheSavedFileMessageSaysHowLongSoundWasMissingAndWhichSo
         RecordFinisher finisher(host_, services_);
         testsupport::MessageBoxRecorder boxes;
         finisher.OnRecordFinish(0, 0);
+        Settle();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         const std::string text = boxes.Boxes()[0].text;
         const std::string plainEnd = GetText("MsgBox", "SaveSuccess");
@@ -209,6 +226,7 @@ TEST_F(RecordFinishTest, TheTicketsRecordingIsFinishedNotTheOneRunningNow) {
     RecordFinisher finisher(host_, services_);
     testsupport::MessageBoxRecorder boxes;
     finisher.OnRecordFinish(recording::DepositFinished(earlier), 0);
+    Settle();
     EXPECT_EQ(mediatest::Probe(chosen_, "codec_name", "v:0"), "msvideo1");
     EXPECT_FALSE(mediatest::Probe(chosen_, "codec_name", "a:0").empty());
     EXPECT_EQ(requests_.at(0).filter, "AVI - Audio Video Interleaved(*.avi)|*.avi||") << "the ticket's format";
@@ -246,6 +264,7 @@ TEST_F(RecordFinishTest, ChosenNameIsUsedAsTypedAndItsFolderIsRemembered) {
     RecordFinisher finisher(host_, services_);
     testsupport::MessageBoxRecorder boxes;
     finisher.OnRecordFinish(0, 0);
+    Settle();
     EXPECT_TRUE(Exists(chosen_));
     EXPECT_EQ(mediatest::Probe(chosen_, "codec_name", "v:0"), "msvideo1");
     EXPECT_EQ(finisher.LastSaveFolder() + "/", dir_.Path());
@@ -340,24 +359,35 @@ TEST_F(RecordFinishTest, OutputThatCannotBeCreatedIsOfferedAnotherPlace) {
     }
 }
 
-TEST_F(RecordFinishTest, UnreadableSoundSavesTheVideoAlone) {
-    Record(true);
-    testsupport::WriteFile(host_.tempWav, "garbage");
-    chosen_ = dir_.File("out.avi");
-    testsupport::WriteFile(chosen_, "an older file of that name");
-    RecordFinisher finisher(host_, services_);
-    testsupport::MessageBoxRecorder boxes;
-    LogMark log;
-    finisher.OnRecordFinish(0, 0);
-    EXPECT_EQ(mediatest::Probe(chosen_, "codec_name", "v:0"), "msvideo1");
-    EXPECT_TRUE(mediatest::Probe(chosen_, "codec_name", "a:0").empty());
-    EXPECT_FALSE(Exists(host_.tempAvi));
-    EXPECT_FALSE(Exists(host_.tempWav));
-    ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once, after the video was saved";
-    EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", "UnableCombine") + std::string("\n") + chosen_);
-    EXPECT_EQ(boxes.Boxes()[0].owner, host_.MainWindow());
-    EXPECT_NE(log.Since().find("Merge_Video_And_Sound_File Error code 2 or 4!"), std::string::npos);
-    EXPECT_TRUE(Opened().empty());
+// A sound file that cannot be read is kept beside the video; without one, the video is saved
+// alone. Either replaces the file the user confirmed in Save As.
+TEST_F(RecordFinishTest, UnreadableSoundSavesTheVideoWithTheSoundFileBesideIt) {
+    for (const bool soundFileLeft : {true, false}) {
+        SCOPED_TRACE(soundFileLeft ? "a sound file that cannot be read" : "no sound file");
+        Record(true);
+        if (soundFileLeft) testsupport::WriteFile(host_.tempWav, "garbage");
+        else fs::remove(host_.tempWav);
+        chosen_ = dir_.File(soundFileLeft ? "out.avi" : "alone.avi");
+        testsupport::WriteFile(chosen_, "an older file of that name");
+        RecordFinisher finisher(host_, services_);
+        testsupport::MessageBoxRecorder boxes;
+        LogMark log;
+        finisher.OnRecordFinish(0, 0);
+        Settle();
+        EXPECT_EQ(mediatest::Probe(chosen_, "codec_name", "v:0"), "msvideo1");
+        EXPECT_TRUE(mediatest::Probe(chosen_, "codec_name", "a:0").empty());
+        EXPECT_EQ(Exists(chosen_ + ".wav"), soundFileLeft);
+        if (soundFileLeft) EXPECT_EQ(testsupport::ReadFile(chosen_ + ".wav"), "garbage");
+        EXPECT_FALSE(Exists(host_.tempAvi));
+        EXPECT_FALSE(Exists(host_.tempWav));
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once, after the video was saved";
+        EXPECT_EQ(boxes.Boxes()[0].text, soundFileLeft
+                                             ? GetText("MsgBox", "FailedMessage") + chosen_ + "\n" + chosen_ + ".wav"
+                                             : GetText("MsgBox", "UnableCombine") + std::string("\n") + chosen_);
+        EXPECT_EQ(boxes.Boxes()[0].owner, host_.MainWindow());
+        EXPECT_NE(log.Since().find("Merge_Video_And_Sound_File Error code 2 or 4!"), std::string::npos);
+        EXPECT_TRUE(Opened().empty());
+    }
 }
 
 TEST_F(RecordFinishTest, UnreadableVideoKeepsBothTemporaryFiles) {
@@ -368,6 +398,7 @@ TEST_F(RecordFinishTest, UnreadableVideoKeepsBothTemporaryFiles) {
     testsupport::MessageBoxRecorder boxes;
     LogMark log;
     finisher.OnRecordFinish(0, 0);
+    Settle();
     EXPECT_NE(log.Since().find("Merge_Video_And_Sound_File Error code 1!"), std::string::npos);
     EXPECT_TRUE(Exists(host_.tempAvi));
     EXPECT_TRUE(Exists(host_.tempWav));
@@ -509,6 +540,7 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     testsupport::MessageBoxRecorder boxes;
     LogMark log;
     finisher.OnRecordFinish(0, 0);
+    Settle();
     EXPECT_EQ(testsupport::ReadFile(chosen_), video);
     EXPECT_EQ(testsupport::ReadFile(chosen_ + ".wav"), sound);
     EXPECT_FALSE(Exists(host_.tempAvi));
@@ -525,12 +557,241 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     chosen_ = dir_.File("second.avi");
     fs::create_directory(chosen_ + ".wav");  // a folder in the sound copy's place
     finisher.OnRecordFinish(0, 0);
+    Settle();
     EXPECT_FALSE(Exists(chosen_));
     EXPECT_TRUE(Exists(host_.tempAvi));
     EXPECT_TRUE(Exists(host_.tempWav));
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text.rfind(GetText("MsgBox", "OutputNotCreated") + FolderOf(chosen_) + "\n", 0), 0u);
     EXPECT_EQ(boxes.Boxes()[1].owner, host_.MainWindow());
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A quit confirmed while the join saves stops it, as it stops a copy: no output, the recording
+// kept for the next start, and the worker ends the recorder.
+TEST_F(RecordFinishTest, AQuitDuringTheJoinStopsItAndKeepsTheRecording) {
+    struct SlowSave : PlatformMergeApi {
+        std::atomic<bool> saving{false};
+        AVIERR SaveV(const std::string&, const AviSaveCallback& cb, int, AviStream* const*,
+                     AVICOMPRESSOPTIONS* const*) override {
+            saving = true;
+            for (int percent = 0; percent < 100; percent = (percent + 1) % 99) {
+                if (cb && cb(percent) != 0) return platform::media::AVIERR_USERABORT;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return platform::media::AVIERR_OK;
+        }
+    } slow;
+    services_.mergeApi = &slow;
+    Record(true);
+    chosen_ = dir_.File("stopped.avi");
+    testsupport::MessageBoxRecorder boxes;
+    LogMark log;
+    RecordFinisher finisher(host_, services_);
+    finisher.OnRecordFinish(0, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return slow.saving.load(); }));
+    EXPECT_TRUE(finisher.StopCopies()) << "the worker ends the recorder";
+    Settle();
+    EXPECT_EQ(host_.ended, 1);
+    EXPECT_FALSE(Exists(chosen_));
+    EXPECT_TRUE(NamesIn(dir_.Path()) == std::vector<std::string>({"temp.avi", "temp.wav"}))
+        << "nothing half made beside it";
+    EXPECT_TRUE(Exists(host_.tempAvi));
+    EXPECT_TRUE(Exists(host_.tempWav));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_NE(log.Since().find(std::string(kQuitKeptLine) + host_.tempAvi), std::string::npos) << log.Since();
+}
+
+// The two ways a recording is finished automatically: the finish handler with AutoSave, and the
+// session's end.
+enum class Policy { kFinishHandler, kSessionEnd };
+const char* PolicyName(Policy policy) { return policy == Policy::kFinishHandler ? "finish handler" : "session end"; }
+
+
+// A folder that already holds a file under every name the recorder could choose in the next
+// minute: each of them is left as it was, and the recording takes a numbered name.
+TEST_F(RecordFinishTest, AFolderHoldingEveryNameKeepsEachFileAndTheRecordingTakesANumberedName) {
+    struct Row {
+        const char* what;
+        std::int32_t videoType;
+        bool encodedWhileRecording;
+    };
+    const Row rows[] = {{"AVI with sound", 100, false}, {"MP4 encoded while recording, with sound", 102, true}};
+    testsupport::MessageBoxRecorder boxes;
+    int n = 0;
+    for (const Row& row : rows) {
+        for (const Policy policy : {Policy::kFinishHandler, Policy::kSessionEnd}) {
+            SCOPED_TRACE(std::string(row.what) + ", " + PolicyName(policy));
+            const std::string folder = dir_.File("full-" + std::to_string(n++));
+            fs::create_directories(folder);
+            std::map<std::string, std::string> before;
+            const std::time_t now = std::time(nullptr);
+            for (std::time_t t = now - 2; t <= now + 62; ++t) {
+                std::tm local{};
+                ASSERT_TRUE(localtime_r(&t, &local));
+                const std::string name = DefaultFileName(row.videoType, local);
+                before[name] = "the user's own " + name;
+                testsupport::WriteFile(folder + "/" + name, before[name]);
+            }
+            recording::FinishedRecording rec;
+            rec.tempAviPath = dir_.File(row.encodedWhileRecording ? "temp.mp4" : "temp.avi");
+            rec.tempWavPath = dir_.File("temp.wav");
+            if (row.encodedWhileRecording) testsupport::WriteFile(rec.tempAviPath, "fragmented mp4 stand-in");
+            else WriteVideo(rec.tempAviPath);
+            WriteWave(rec.tempWavPath);
+            rec.RecordAudio = 1;
+            rec.VideoType = row.videoType;
+            rec.AutoSave = 1;
+            if (policy == Policy::kFinishHandler) {
+                host_.settings.AutoSaveDir = folder;
+                RecordFinisher finisher(host_, services_);
+                finisher.Finish(rec);
+                Settle();
+            } else {
+                EXPECT_EQ(SaveAtSessionEnd(rec, folder, {}).size(), 1u);
+            }
+            std::vector<std::string> added;
+            for (const std::string& name : NamesIn(folder)) {
+                const auto kept = before.find(name);
+                if (kept == before.end()) {
+                    added.push_back(name);
+                } else {
+                    EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), kept->second) << name;
+                }
+            }
+            EXPECT_EQ(NamesIn(folder).size(), before.size() + 1) << "none of them replaced or removed";
+            ASSERT_EQ(added.size(), 1u);
+            const std::string ext = row.encodedWhileRecording ? "mp4" : "avi";
+            EXPECT_TRUE(std::regex_match(added[0], std::regex(R"(Recorder-\d\d-\d\d_\d{6}-2\.)" + ext))) << added[0];
+            const std::string out = folder + "/" + added[0];
+            if (row.encodedWhileRecording) {
+                EXPECT_EQ(testsupport::ReadFile(out), "fragmented mp4 stand-in");
+            } else {
+                EXPECT_FALSE(mediatest::Probe(out, "codec_name", "a:0").empty()) << "joined with its sound";
+            }
+            EXPECT_FALSE(Exists(rec.tempAviPath));
+            EXPECT_FALSE(Exists(rec.tempWavPath));
+        }
+    }
+}
+
+// Every result the join can give, through both ways of finishing automatically: the same files
+// are saved or kept, and the finish handler tells the user what became of the recording.
+TEST_F(RecordFinishTest, EveryJoinResultGivesTheSameFilesThroughBothPolicies) {
+    struct Forced : PlatformMergeApi {
+        int result = kMergeJoined;
+        bool retry = false;  // the compressed format fails, the recorded one works
+        int infos = 0, saves = 0;
+        AVIERR FileOpen(AviFile** f, const std::string& p, std::uint32_t m) override {
+            if (result == kMergeVideoError) return platform::media::AVIERR_FILEOPEN;
+            return PlatformMergeApi::FileOpen(f, p, m);
+        }
+        AVIERR StreamOpenFromFile(AviStream** s, const std::string& p, std::uint32_t t, long i,
+                                  std::uint32_t m) override {
+            if (result == kMergeAudioError) return platform::media::AVIERR_FILEOPEN;
+            return PlatformMergeApi::StreamOpenFromFile(s, p, t, i, m);
+        }
+        AVIERR StreamInfo(AviStream* s, AVISTREAMINFO* info) override {
+            const AVIERR rc = PlatformMergeApi::StreamInfo(s, info);
+            const int stream = infos++ % 2;
+            if (result == kMergeNotVideo && stream == 0) info->fccType = platform::media::streamtypeAUDIO;
+            if (result == kMergeNotAudio && stream == 1) info->fccType = platform::media::streamtypeVIDEO;
+            return rc;
+        }
+        AVIERR SaveV(const std::string& path, const AviSaveCallback& cb, int count, AviStream* const* streams,
+                     AVICOMPRESSOPTIONS* const* options) override {
+            if (result == kMergeSaveFailed || (retry && saves++ == 0)) return platform::media::AVIERR_BADFORMAT;
+            return PlatformMergeApi::SaveV(path, cb, count, streams, options);
+        }
+    };
+    enum Told { kSaved, kSavedRecordedFormat, kSideBySide, kVideoAlone, kKept };
+    struct Row {
+        const char* what;
+        int result;
+        bool retry;
+        bool soundFile;
+        std::vector<const char*> saved;  // what the folder holds after, by name ending
+        Told told;
+    };
+    const Row rows[] = {
+        {"joined", kMergeJoined, false, true, {".avi"}, kSaved},
+        {"joined in the recorded sound format", kMergeJoined, true, true, {".avi"}, kSavedRecordedFormat},
+        {"video unreadable", kMergeVideoError, false, true, {}, kKept},
+        {"sound unreadable", kMergeAudioError, false, true, {".avi", ".avi.wav"}, kSideBySide},
+        {"sound file missing", kMergeAudioError, false, false, {".avi"}, kVideoAlone},
+        {"first stream not video", kMergeNotVideo, false, true, {}, kKept},
+        {"second stream not sound", kMergeNotAudio, false, true, {".avi", ".avi.wav"}, kSideBySide},
+        {"save failed", kMergeSaveFailed, false, true, {".avi", ".avi.wav"}, kSideBySide},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        for (const Policy policy : {Policy::kFinishHandler, Policy::kSessionEnd}) {
+            SCOPED_TRACE(std::string(row.what) + ", " + PolicyName(policy));
+            Forced api;
+            api.result = row.result;
+            api.retry = row.retry;
+            const std::string folder = dir_.File("policy-" + std::to_string(n++));
+            recording::FinishedRecording rec;
+            rec.tempAviPath = dir_.File("temp.avi");
+            rec.tempWavPath = dir_.File("temp.wav");
+            WriteVideo(rec.tempAviPath);
+            fs::remove(rec.tempWavPath);
+            if (row.soundFile) WriteWave(rec.tempWavPath);
+            rec.RecordAudio = 1;
+            rec.AutoSave = 1;
+            testsupport::MessageBoxRecorder boxes;
+            if (policy == Policy::kFinishHandler) {
+                host_.settings.AutoSaveDir = folder;
+                services_.mergeApi = &api;
+                RecordFinisher finisher(host_, services_);
+                finisher.Finish(rec);
+                Settle();
+            } else {
+                const std::vector<std::string> saved = SaveAtSessionEnd(rec, folder, {}, &api);
+                EXPECT_EQ(saved.size(), row.saved.size());
+                EXPECT_TRUE(boxes.Boxes().empty()) << "nobody is asked or told";
+            }
+            const std::vector<std::string> names = NamesIn(folder);
+            ASSERT_EQ(names.size(), row.saved.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                EXPECT_TRUE(std::regex_match(names[i], std::regex(R"(Recorder-\d\d-\d\d_\d{6})" +
+                                                                  std::regex_replace(row.saved[i], std::regex(R"(\.)"), R"(\.)"))))
+                    << names[i];
+            const bool kept = row.saved.empty();
+            EXPECT_EQ(Exists(rec.tempAviPath), kept);
+            EXPECT_EQ(Exists(rec.tempWavPath), kept && row.soundFile);
+            if (!names.empty()) {
+                EXPECT_EQ(mediatest::Probe(folder + "/" + names[0], "codec_name", "v:0"), "msvideo1");
+            }
+            if (row.told == kSaved || row.told == kSavedRecordedFormat) {
+                EXPECT_FALSE(mediatest::Probe(folder + "/" + names[0], "codec_name", "a:0").empty());
+            }
+            if (policy != Policy::kFinishHandler) continue;
+            const std::string video = names.empty() ? "" : folder + "/" + names[0];
+            std::string text;
+            switch (row.told) {
+                case kSaved: text = SavedFileText(1, video); break;
+                case kSavedRecordedFormat:
+                    text = SavedFileText(1, video) + "\n" + GetText("MsgBox", "SoundRecordedFormat");
+                    break;
+                case kSideBySide: text = GetText("MsgBox", "FailedMessage") + video + "\n" + video + ".wav"; break;
+                case kVideoAlone: text = GetText("MsgBox", "UnableCombine") + std::string("\n") + video; break;
+                case kKept:
+                    text = GetText("MsgBox", "NotJoinedKept") + rec.tempAviPath + "\n" + rec.tempWavPath + "\n\n" +
+                           GetText("MsgBox", "OfferedAtNextStart");
+                    break;
+            }
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, text);
+            EXPECT_EQ(boxes.Boxes()[0].owner, host_.MainWindow());
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fakes.h"
 #include "platform/core/messages.h"
 #include "recording/flashing_wnd.h"
+#include "recording/finished_recording.h"
 #include "recording/record_thread.h"
 #include "recording/recording_messages.h"
 #include "recording/temp_files.h"
@@ -452,6 +453,15 @@ TEST_F(RecordVideoTest, EachFailingStepIsLoggedAndInterruptsTheRecordingSayingWh
         EXPECT_EQ(ended, (std::vector<std::string>{"interrupted"}));
         EXPECT_EQ(reasons, (std::vector<int>{c.reason}));
         EXPECT_EQ(numbers, (std::vector<platform::LPARAM>{7}));
+        // Its end record goes with it, under its number.
+        const std::optional<FinishedRecording> record = TakeInterrupted(7);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->InterruptReason, c.reason);
+        EXPECT_EQ(record->RecordingNumber, 7);
+        EXPECT_EQ(record->tempAviPath, "/tmp/never-written.avi");
+        EXPECT_EQ(record->tempWavPath, sounds.SoundFilePath());
+        EXPECT_EQ(record->RecordAudio, 1);
+        EXPECT_FALSE(TakeInterrupted(7).has_value()) << "taken once";
         EXPECT_TRUE(boxes.Boxes().empty()) << "the main window tells the user";
         std::vector<std::string> releases;
         for (const std::string& call : failing.calls)

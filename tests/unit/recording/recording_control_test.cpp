@@ -1,5 +1,6 @@
 #include "fake_host.h"
 #include "fakes.h"
+#include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"
 #include "recording/recording_control.h"
 #include "recording/recording_messages.h"
@@ -295,6 +296,41 @@ TEST_F(ControlTest, AnInterruptionOfAnEarlierRecordingLeavesTheCurrentOneRunning
     EXPECT_EQ(State(), "110 011");
     EXPECT_TRUE(host.statusVisible);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << "the earlier recording's fate is still told";
+}
+
+// The box names the files of the recording that was interrupted, from its end record, not the
+// temporary names of the recording running now.
+TEST_F(ControlTest, AnInterruptionNamesTheFilesOfItsOwnEndRecord) {
+    LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
+    SelectLanguage("English");
+    testsupport::TempDir dir;
+    const std::string earlierVideo = dir.File("earlier.avi"), earlierSound = dir.File("earlier.wav");
+    const std::string currentVideo = dir.File("current.avi");
+    for (const std::string& file : {earlierVideo, earlierSound, currentVideo}) testsupport::WriteFile(file, "RIFF");
+    control.OnStart();
+    const platform::LPARAM earlier = started.back().recordingNumber;
+    control.OnStop();
+    ThreadEnds();
+    SetTempAviPath(currentVideo);
+    control.OnStart();
+    FinishedRecording ended;
+    ended.RecordingNumber = earlier;
+    ended.InterruptReason = kInterruptDiskFull;
+    ended.tempAviPath = earlierVideo;
+    ended.tempWavPath = earlierSound;
+    ended.RecordAudio = 1;
+    DepositInterrupted(ended);
+    testsupport::MessageBoxRecorder boxes;
+    control.OnRecordInterrupted(kInterruptDiskFull, earlier);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string text = boxes.Boxes()[0].text;
+    EXPECT_NE(text.find(earlierVideo), std::string::npos) << text;
+    EXPECT_NE(text.find(earlierSound), std::string::npos) << text;
+    EXPECT_EQ(text.find(currentVideo), std::string::npos) << text;
+    EXPECT_FALSE(TakeInterrupted(earlier).has_value()) << "the record was taken";
+    EXPECT_EQ(State(), "110 011") << "the current recording goes on";
+    control.OnStop();
+    ThreadEnds();
 }
 
 TEST_F(ControlTest, StartWhileThePreviousThreadIsClosingIsRefused) {

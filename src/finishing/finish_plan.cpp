@@ -1,0 +1,116 @@
+#include "finishing/finish_plan.h"
+
+#include "finishing/file_copy.h"
+#include "platform/media/avi_repair.h"
+#include "settings/record_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace finishing {
+
+namespace {
+
+// A sound file worth keeping beside the video.
+bool HasSound(const recording::FinishedRecording& rec) {
+    struct stat st {};
+    return !rec.tempWavPath.empty() && ::stat(rec.tempWavPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size > 0;
+}
+
+void DeleteTemporaryFiles(const recording::FinishedRecording& rec) {
+    DeleteFileQuietly(rec.tempAviPath);
+    DeleteFileQuietly(rec.tempWavPath);
+}
+
+}  // namespace
+
+OutputStep StepFor(const recording::FinishedRecording& rec) {
+    if (recording::IsEncodedWhileRecording(rec)) return OutputStep::kPlaceEncoded;
+    if (rec.VideoType >= settings::kVideoFlv && rec.VideoType <= settings::kVideoSwf) return OutputStep::kConvert;
+    return rec.RecordAudio ? OutputStep::kJoin : OutputStep::kCopy;
+}
+
+bool CanCreateBeside(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string probe = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool closed = ::close(fd) == 0;
+    return ::unlink(probe.c_str()) == 0 && closed;
+}
+
+bool CopyVideo(const recording::FinishedRecording& rec, const std::string& path, bool replace) {
+    if (!rec.IndexMissing) return CopyFileWithProgress(rec.tempAviPath, path, /*failIfExists=*/!replace);
+    return WriteFileBeside(path, /*failIfExists=*/!replace, [&rec](const std::string& temp) {
+        return platform::media::WriteAviWithIndex(rec.tempAviPath, temp);
+    });
+}
+
+bool SaveSideBySide(const recording::FinishedRecording& rec, const std::string& path, bool replace) {
+    const std::string sound = path + ".wav";
+    // The sound first: it never replaces anything, so a video that then fails can take it back.
+    if (!CopyFileWithProgress(rec.tempWavPath, sound, /*failIfExists=*/true)) return false;
+    if (!CopyVideo(rec, path, replace)) {
+        DeleteFileQuietly(sound);
+        return false;
+    }
+    DeleteTemporaryFiles(rec);
+    return true;
+}
+
+JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::string& path, bool replace,
+                        const audio::CompressedSoundFormat& format, MergeApi* api,
+                        const std::function<bool()>& stop) {
+    JoinOutcome outcome;
+    MergeContext context;
+    context.api = api;
+    context.stop = stop;
+    context.recordedFormat = &outcome.recordedFormat;
+    int result = kMergeSaveFailed;
+    const bool placed = WriteFileBeside(path, /*failIfExists=*/!replace, [&](const std::string& temp) {
+        result = Merge_Video_And_Sound_File(rec.tempAviPath, rec.tempWavPath, temp, format.Have(), format.Format(),
+                                            format.Size(), 1, 1, context);
+        return result == kMergeJoined;
+    }, /*defaultExtension=*/".avi");  // the join writes AVI under a name without an extension
+    outcome.mergeResult = result;
+    if (result == kMergeJoined) {
+        if (!placed) {
+            outcome.kind = JoinOutcome::kNotPlaced;
+            return outcome;
+        }
+        DeleteTemporaryFiles(rec);
+        outcome.kind = JoinOutcome::kJoined;
+        outcome.saved = {path};
+        return outcome;
+    }
+    if (stop && stop()) {
+        outcome.kind = JoinOutcome::kStopped;
+        return outcome;
+    }
+    if (result == kMergeVideoError || result == kMergeNotVideo) {
+        outcome.kind = JoinOutcome::kKept;
+        return outcome;
+    }
+    // The sound could not be read or the save failed: what can be saved is, and nothing is lost.
+    if (HasSound(rec)) {
+        if (!SaveSideBySide(rec, path, replace)) {
+            outcome.kind = JoinOutcome::kNotPlaced;
+            return outcome;
+        }
+        outcome.kind = JoinOutcome::kSideBySide;
+        outcome.saved = {path, path + ".wav"};
+        return outcome;
+    }
+    if (!CopyVideo(rec, path, replace)) {
+        outcome.kind = JoinOutcome::kNotPlaced;
+        return outcome;
+    }
+    DeleteTemporaryFiles(rec);
+    outcome.kind = JoinOutcome::kVideoAlone;
+    outcome.saved = {path};
+    return outcome;
+}
+
+}  // namespace finishing
