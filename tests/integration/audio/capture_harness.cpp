@@ -118,6 +118,14 @@ std::uint32_t MsSince(std::chrono::steady_clock::time_point start) {
 }
 }  // namespace
 
+ToneRun Measured(CaptureHarness& h, ToneReference& reference) {
+    ToneRun r;
+    r.stimulus = reference.Verdict();
+    r.w = ReadWave(h.capture->TempWavPath());
+    r.wall = std::chrono::duration<double>(h.stopped - h.started).count();
+    return r;
+}
+
 void CaptureHarness::Pause() { capture->PauseAt(MsSince(started)); }
 void CaptureHarness::Resume() { capture->ResumeAt(MsSince(started)); }
 

@@ -7,6 +7,7 @@
 #include "settings/record_settings.h"
 #include "support/stimulus.h"
 #include "support/test_support.h"
+#include "wave_analysis.h"
 
 #include <QProcess>
 #include <atomic>
@@ -52,6 +53,14 @@ private:
     double hz_;
 };
 
+// One recording of a tone and what its reference says of the tone.
+struct ToneRun {
+    WaveFile w;
+    double wall = 0;  // seconds from Start to Stop
+    std::string log;  // what the recorder's log gained meanwhile, when asked for
+    testsupport::StimulusVerdict stimulus;
+};
+
 // Waits until the null sink renders no more than 40 ms ahead of what is heard.
 void WaitForShortSinkLatency();
 
@@ -81,5 +90,8 @@ private:
     std::atomic<std::int32_t> startedFlag_{0};
     std::atomic<std::int32_t> finished_{0};
 };
+
+// After `h` stopped: what it recorded, and the reference's verdict on the tone.
+ToneRun Measured(CaptureHarness& h, ToneReference& reference);
 
 }  // namespace audiotest

@@ -256,14 +256,8 @@ TEST_F(SoundCaptureTest, PauseRemovesItsSecondsWhileTheBuffersKeepCirculating) {
 }
 
 TEST_F(SoundCaptureTest, HoldingTheUserInterfaceThreadForOneSecondLosesNoSound) {
-    struct Run {
-        WaveFile w;
-        double wall = 0;
-        testsupport::StimulusVerdict stimulus;
-    };
-    const Run run = testsupport::RetryIfStimulusFailed([&] {
+    const ToneRun run = testsupport::RetryIfStimulusFailed([&] {
         testsupport::TempDir folder;
-        Run r;
         SinePlayer sine(folder.Path());
         ToneReference reference(folder.Path(), 1000);
         CaptureHarness h(16, 2, 44100, folder.Path());
@@ -272,10 +266,7 @@ TEST_F(SoundCaptureTest, HoldingTheUserInterfaceThreadForOneSecondLosesNoSound) 
         std::this_thread::sleep_for(1s);  // the window handles no message meanwhile
         Pump(1300);
         h.Stop();
-        r.stimulus = reference.Verdict();
-        r.w = ReadWave(h.capture->TempWavPath());
-        r.wall = SecondsBetween(h.started, h.stopped);
-        return r;
+        return Measured(h, reference);
     });
 
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -293,24 +284,15 @@ TEST_F(SoundCaptureTest, HoldingTheUserInterfaceThreadForOneSecondLosesNoSound) 
 // A monitor of a sink that has just gained a stream delivers nothing for up to its idle block: the
 // start of the sound keeps that time as silence, and the sound stays as long as the recording.
 TEST_F(SoundCaptureTest, AServerSlowToDeliverAtTheStartLeavesSilenceNotAShorterSound) {
-    struct Run {
-        WaveFile w;
-        double wall = 0;
-        testsupport::StimulusVerdict stimulus;
-    };
-    const Run run = testsupport::RetryIfStimulusFailed([&] {
+    const ToneRun run = testsupport::RetryIfStimulusFailed([&] {
         testsupport::TempDir folder;
-        Run r;
         SinePlayer sine(folder.Path(), false);
         ToneReference reference(folder.Path(), 1000);
         CaptureHarness h(16, 1, 22050, folder.Path());
         h.Start();
         Pump(3000);
         h.Stop();
-        r.stimulus = reference.Verdict();
-        r.w = ReadWave(h.capture->TempWavPath());
-        r.wall = SecondsBetween(h.started, h.stopped);
-        return r;
+        return Measured(h, reference);
     });
 
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -330,14 +312,8 @@ TEST_F(SoundCaptureTest, AServerSlowToDeliverAtTheStartLeavesSilenceNotAShorterS
 // device opened at the start would be handed nothing of that: kept ready while sound may be
 // recorded, the device finds the sound at once.
 TEST_F(SoundCaptureTest, ADeviceKeptReadyFindsTheSoundAtOnceBehindASlowPlayer) {
-    struct Run {
-        WaveFile w;
-        std::string log;
-        testsupport::StimulusVerdict stimulus;
-    };
-    const Run run = testsupport::RetryIfStimulusFailed([&] {
+    const ToneRun run = testsupport::RetryIfStimulusFailed([&] {
         testsupport::TempDir folder;
-        Run r;
         SinePlayer sine(folder.Path(), false, 30, 1000, 0);
         CaptureHarness h(16, 1, 22050, folder.Path(), true);
         WaitForShortSinkLatency();
@@ -346,8 +322,7 @@ TEST_F(SoundCaptureTest, ADeviceKeptReadyFindsTheSoundAtOnceBehindASlowPlayer) {
         h.Start();
         Pump(1500);
         h.Stop();
-        r.stimulus = reference.Verdict();
-        r.w = ReadWave(h.capture->TempWavPath());
+        ToneRun r = Measured(h, reference);
         r.log = LogText().substr(logBefore);
         return r;
     });
@@ -366,15 +341,8 @@ TEST_F(SoundCaptureTest, ADeviceKeptReadyFindsTheSoundAtOnceBehindASlowPlayer) {
 // Without the device kept ready the same start leaves silence for what the server never delivered,
 // and the log says how long.
 TEST_F(SoundCaptureTest, SoundTheServerNeverDeliveredIsSilenceAndLogged) {
-    struct Run {
-        WaveFile w;
-        std::string log;
-        double wall = 0;
-        testsupport::StimulusVerdict stimulus;
-    };
-    const Run run = testsupport::RetryIfStimulusFailed([&] {
+    const ToneRun run = testsupport::RetryIfStimulusFailed([&] {
         testsupport::TempDir folder;
-        Run r;
         SinePlayer sine(folder.Path(), false, 30, 1000, 0);
         // The reference asks for the sink's own long latency, which it must keep.
         ToneReference reference(folder.Path(), 1000, 2000);
@@ -384,10 +352,8 @@ TEST_F(SoundCaptureTest, SoundTheServerNeverDeliveredIsSilenceAndLogged) {
         h.Start();
         Pump(3000);
         h.Stop();
-        r.stimulus = reference.Verdict();
-        r.w = ReadWave(h.capture->TempWavPath());
+        ToneRun r = Measured(h, reference);
         r.log = LogText().substr(logBefore);
-        r.wall = SecondsBetween(h.started, h.stopped);
         return r;
     });
 

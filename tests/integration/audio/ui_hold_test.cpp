@@ -6,7 +6,7 @@
 #include "app/main_skin_layout.h"
 #include "finishing/record_finish.h"
 #include "recording/finished_recording.h"
-#include "support/main_window_fixture.h"
+#include "support/save_as_window_fixture.h"
 #include "capture_harness.h"
 #include "support/stimulus.h"
 #include "tone_check.h"
@@ -23,7 +23,6 @@ using namespace app;
 using namespace audiotest;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr double kHz = 1000;
 // A null sink that was idle has rendered ahead; its monitor delivers the new tone once that is
 // played out (the recorder keeps that time as silence at the head of the sound).
@@ -33,49 +32,12 @@ double SecondsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-class UserInterfaceHoldTest : public MainWindowTest {
+class UserInterfaceHoldTest : public SaveAsWindowTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        SaveAsWindowTest::SetUp();
         if (QGuiApplication::platformName() != "xcb" || std::system("pactl info >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
-    }
-    // A small region with sound in `videoType`, saved through the Save As stand-in as out1.ext,
-    // out2.ext, ... in the test's folder.
-    CRiviveZuzuveDlg& Open(int videoType) {
-        WriteConfig(SmallRegionConfig(videoType, 1, 0));
-        CRiviveZuzuveDlg& dlg = Make();
-        Show();
-        const std::string ext = videoType == settings::kVideoAvi ? ".avi" : ".mp4";
-        finishing::FinishServices services;
-        services.chooseSavePath = [this, ext](const finishing::SaveAsRequest&, std::string* path) {
-            const int n = ++dialogs_;
-            if (whileDialogOpen_) {
-                auto inside = std::move(whileDialogOpen_);
-                inside();
-            }
-            *path = dir_.File("out" + std::to_string(n) + ext);
-            return true;
-        };
-        services.shellOpen = [](const std::string&) { return true; };
-        InstallFinishing(dlg, services);
-        return dlg;
-    }
-    bool Start(CRiviveZuzuveDlg& dlg) {
-        return testsupport::WaitUntil(
-            [&] {
-                if (!dlg.Flags().IsRecording) dlg.RunCommand(IDC_START);
-                return dlg.Flags().IsRecording == 1;
-            },
-            kDeadline);
-    }
-    bool Saved(int count) {
-        return testsupport::WaitUntil(
-            [&] {
-                return boxes_.Boxes().size() >= static_cast<std::size_t>(count) &&
-                       finishing::FinishesInProgress() == 0 && recording::PendingFinishes() == 0;
-            },
-            kDeadline);
     }
     // The saved recording's sound holds the tone whole from its first second on, for `seconds`.
     static void ExpectWholeTone(const std::string& path, double seconds, const std::string& folder) {
@@ -92,10 +54,6 @@ protected:
         EXPECT_NEAR(Seconds(sound), seconds, 1.0) << path;
     }
 
-    testsupport::TempDir dir_;
-    testsupport::MessageBoxRecorder boxes_{platform::IDOK};
-    int dialogs_ = 0;
-    std::function<void()> whileDialogOpen_;
 };
 
 struct HoldCase {

@@ -2,7 +2,7 @@
 // Start right after Stop, Stop twice, and a quit right after Stop. Nothing hangs (each wait has a
 // deadline), and every recording ends as its own file, never another recording's.
 #include "../../unit/media/media_test_util.h"
-#include "support/main_window_fixture.h"
+#include "support/save_as_window_fixture.h"
 #include "app/main_finish_host.h"
 #include "app/main_skin_layout.h"
 #include "finishing/record_finish.h"
@@ -21,53 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace app;
 
-constexpr auto kDeadline = std::chrono::seconds(60);
-
 double VideoSeconds(const std::string& path) {
     const std::string text = mediatest::Probe(path, "duration", "v:0");
     return text.empty() || text == "N/A" ? -1 : std::stod(text);
 }
 
-class FinishWhileRecordingTest : public MainWindowTest {
+class FinishWhileRecordingTest : public SaveAsWindowTest {
 protected:
-    // A small region with sound, saved as AVI through the Save As dialog, whose answers are
-    // out1.avi, out2.avi, ... in a folder of the test's own.
-    CRiviveZuzuveDlg& Open() {
-        WriteConfig(SmallRegionConfig(100, 1, 0));
-        CRiviveZuzuveDlg& dlg = Make();
-        Show();
-        finishing::FinishServices services;
-        services.chooseSavePath = [this](const finishing::SaveAsRequest&, std::string* path) {
-            const int n = ++dialogs_;
-            if (whileDialogOpen_) {
-                auto inside = std::move(whileDialogOpen_);
-                inside();
-            }
-            *path = dir_.File("out" + std::to_string(n) + ".avi");
-            return true;
-        };
-        services.shellOpen = [](const std::string&) { return true; };
-        InstallFinishing(dlg, services);
-        return dlg;
-    }
-    // Start, given again while the previous recording's files are still being closed.
-    bool Start(CRiviveZuzuveDlg& dlg) {
-        return testsupport::WaitUntil(
-            [&] {
-                if (!dlg.Flags().IsRecording) dlg.RunCommand(IDC_START);
-                return dlg.Flags().IsRecording == 1;
-            },
-            kDeadline);
-    }
-    bool Saved(int count) {
-        return testsupport::WaitUntil(
-            [&] {
-                return boxes_.Boxes().size() >= static_cast<std::size_t>(count) &&
-                       finishing::FinishesInProgress() == 0 && recording::PendingFinishes() == 0;
-            },
-            kDeadline);
-    }
-
     static bool WaitUntilNothingPending() {
         return testsupport::WaitUntil([] { return recording::PendingFinishes() == 0; });
     }
@@ -77,10 +37,6 @@ protected:
         return all;
     }
 
-    testsupport::TempDir dir_;
-    testsupport::MessageBoxRecorder boxes_{platform::IDOK};
-    int dialogs_ = 0;
-    std::function<void()> whileDialogOpen_;
 };
 
 TEST_F(FinishWhileRecordingTest, StartWhileSaveAsIsOpenKeepsBothRecordingsApart) {
