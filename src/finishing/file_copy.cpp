@@ -1,5 +1,7 @@
 #include "finishing/file_copy.h"
 
+#include "platform/core/exit_signals.h"
+
 #include "companions/diary/diary.h"
 #include "platform/core/no_replace_rename.h"
 
@@ -129,9 +131,11 @@ bool WriteFileBeside(const std::string& to, bool failIfExists,
         if (!temp.empty()) std::remove(temp.c_str());
         return false;
     }
-    if (write(temp) && SyncFile(temp) && PutInPlace(temp, to, failIfExists)) return true;
-    std::remove(temp.c_str());
-    return false;
+    const int mark = platform::MarkUnfinished(temp);
+    const bool placed = write(temp) && SyncFile(temp) && PutInPlace(temp, to, failIfExists);
+    if (!placed) std::remove(temp.c_str());
+    platform::UnmarkUnfinished(mark);
+    return placed;
 }
 
 void DeleteFileQuietly(const std::string& path) {

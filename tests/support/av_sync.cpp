@@ -234,9 +234,8 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         SleepUntilUs(recording + static_cast<std::int64_t>((seconds + pauseSeconds) * 1e6));
         Key("F10");
         const std::int64_t stopped = MonotonicUs();
-        // The join, the converter and the copy write under temporary names and rename the
-        // finished file; before that the recorder may try the place with an empty file of the
-        // final name, which it removes at once.
+        // The join, the converter and the copy write under hidden temporary names and rename
+        // the finished file.
         const std::string extension = finishing::FormatExtension(videoType);
         WaitFor(
             [&] {
@@ -244,7 +243,9 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
                 for (const auto& entry : fs::directory_iterator(saved, error)) {
                     std::error_code sizeError;
                     const std::uintmax_t size = entry.file_size(sizeError);
-                    if (entry.path().extension() == extension && !sizeError && size > 0)
+                    // A file being written is hidden (its name begins with a dot) until renamed.
+                    if (entry.path().extension() == extension && entry.path().filename().string()[0] != '.' &&
+                        !sizeError && size > 0)
                         run.output = entry.path().string();
                 }
                 return !run.output.empty();

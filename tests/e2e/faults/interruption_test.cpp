@@ -28,7 +28,7 @@ protected:
 std::vector<std::string> Avis(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".avi") found.push_back(entry.path());
+        if (entry.path().extension() == ".avi" && entry.path().filename().string()[0] != '.') found.push_back(entry.path());
     return found;
 }
 
@@ -99,7 +99,7 @@ TEST_F(SmallTemporaryFolder, AFullDiskWhileEncodingMp4KeepsItsFragmentsAndSavesT
     EXPECT_NE(saved.find(GetText("MsgBox", "AutoSaveFile")), std::string::npos) << saved << Log();
     std::vector<std::string> mp4s;
     for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
-        if (entry.path().extension() == ".mp4") mp4s.push_back(entry.path());
+        if (entry.path().extension() == ".mp4" && entry.path().filename().string()[0] != '.') mp4s.push_back(entry.path());
     ASSERT_EQ(mp4s.size(), 1u) << Log();
     EXPECT_GT(StreamSeconds(mp4s[0], "v:0"), 0.5) << mp4s[0];
     EXPECT_FALSE(std::filesystem::exists(video)) << "the saved recording is still offered";

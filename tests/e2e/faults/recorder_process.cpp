@@ -91,7 +91,7 @@ std::string RecorderProcess::WaitForSavedAvi(const std::string& folder) const {
     std::string saved;
     testsupport::WaitUntil([&] {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".avi") saved = entry.path();
+            if (entry.path().extension() == ".avi" && entry.path().filename().string()[0] != '.') saved = entry.path();
         return !saved.empty() && testsupport::FindWindows("^Rivive Zuzuve$").size() == 1;
     }, std::chrono::seconds(60));
     return saved;

@@ -181,7 +181,7 @@ TEST_F(LostSoundServer, SoundGoesOnWhenItComesBackAndTheGapIsSilenceOfTheRightLe
 
     std::string saved;
     for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
-        if (entry.path().extension() == ".avi") saved = entry.path();
+        if (entry.path().extension() == ".avi" && entry.path().filename().string()[0] != '.') saved = entry.path();
     ASSERT_FALSE(saved.empty()) << Log();
     const double video = StreamSeconds(saved, "v:0");
     const double sound = StreamSeconds(saved, "a:0");

@@ -27,7 +27,7 @@ std::string AreaConfig(const std::string& out, const std::string& limits) {
 // The AVI saved in `folder` (the saved-file message has been answered); empty when none.
 std::string SavedAvi(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".avi") return entry.path();
+        if (entry.path().extension() == ".avi" && entry.path().filename().string()[0] != '.') return entry.path();
     return {};
 }
 

@@ -187,7 +187,7 @@ protected:
         if (message) *message = text;
         if (text == "<no box>") return {};
         for (const auto& entry : std::filesystem::directory_iterator(saved_))
-            if (entry.path().extension() == ".avi") return entry.path().string();
+            if (entry.path().extension() == ".avi" && entry.path().filename().string()[0] != '.') return entry.path().string();
         return {};
     }
     std::string Log() {
