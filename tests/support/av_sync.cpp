@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <sstream>
 
 namespace testsupport {
@@ -324,10 +325,20 @@ std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double f
     // The grid the beeps keep: their offsets from whole periods may drift slowly (the output's
     // clock against the system's), so a line through them, fitted by the median of the slopes
     // between every two, which a few beeps far off do not move.
+    // The reader starts some time after it is asked to (under load, up to a second or more), so
+    // the beeps' place in the 2 s period is taken from the beeps themselves: their circular mean
+    // gives that delay, within the period.
+    double sine = 0, cosine = 0;
+    for (const Beep& b : beeps) {
+        sine += std::sin(std::numbers::pi * (firstAt + b.onset));
+        cosine += std::cos(std::numbers::pi * (firstAt + b.onset));
+    }
+    double delay = std::fmod(2.0 - std::atan2(sine, cosine) / std::numbers::pi, 2.0);
+    if (delay > 1.9) delay -= 2.0;  // the reader's first sample may be heard a little before it was asked for
     std::vector<double> residuals;
     for (Beep& b : beeps) {
-        b.n = std::lround((firstAt + b.onset) / 2);
-        residuals.push_back(firstAt + b.onset - 2.0 * b.n);
+        b.n = std::lround((firstAt + delay + b.onset) / 2);
+        residuals.push_back(firstAt + delay + b.onset - 2.0 * b.n);
     }
     std::vector<double> slopes;
     for (std::size_t i = 0; i < beeps.size(); ++i)
@@ -346,7 +357,7 @@ std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double f
     for (std::size_t k = 0; k < beeps.size(); ++k) {
         const Beep& b = beeps[k];
         const bool shared = (k > 0 && beeps[k - 1].n == b.n) || (k + 1 < beeps.size() && beeps[k + 1].n == b.n);
-        const double off = firstAt + b.onset - 2.0 * b.n - (intercept + slope * static_cast<double>(b.n));
+        const double off = firstAt + delay + b.onset - 2.0 * b.n - (intercept + slope * static_cast<double>(b.n));
         const bool cut = b.length < 0.09 || b.length > 0.11;
         if (shared || std::fabs(off) > 0.010 || cut) {
             bad.push_back(static_cast<int>(b.n));

@@ -88,7 +88,7 @@ StimulusVerdict FlashBeepStimulus(const FlashBeepRun& run, const std::vector<AvP
 // be: numbers of the flashes whose beep lies over 10 ms off the 2 s grid the others keep (a third
 // of what the tests allow the recording on average), lasts
 // other than 100 ms, or is missing between the first and the last. `firstAt`: seconds from the
-// first flash to the recording's first sample, within ±1 s.
+// first flash to when the recording was asked for; its first sample may come up to 1.9 s later.
 // `faults`, when given, receives what was wrong with each.
 std::vector<int> BadBeeps(const std::vector<double>& samples, int rate, double firstAt,
                           std::string* faults = nullptr);

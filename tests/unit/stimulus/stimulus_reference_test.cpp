@@ -44,12 +44,17 @@ TEST(FlashBeepReference, FindsTheBeepsPlayedOffTheirInstantCutShortOrMissingAndN
     // A slow drift of the output's clock, 1 ms a beep, and one beep 20 ms off it.
     Case drift{"a slow drift, one beep off it", {}, std::vector<double>(16, 0.1), {9}};
     for (int n = 0; n < 16; ++n) drift.shift.push_back(0.001 * n + (n == 8 ? 0.02 : 0));
-    // The reference began 0.4 s before the first flash; its first beep is flash 1.
-    for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], drift}) {
-        SCOPED_TRACE(c.name);
-        std::string faults;
-        const std::vector<double> sound = BeepSound(2.0 * static_cast<double>(c.shift.size()) + 1.5, 2.4, c.shift, c.length);
-        EXPECT_EQ(testsupport::BadBeeps(sound, kRate, -0.4, &faults), c.bad) << faults;
+    // The reference was asked for 0.4 s before the first flash; its first beep is flash 1. A
+    // reader that started late by `startedLate` s hears that beep so much earlier in its own time;
+    // at a second late, the beeps lie half way between the places the asking time gives.
+    for (const double startedLate : {0.0, 0.02, 0.97, 1.0, 1.03, 1.6}) {
+        for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], drift}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", started " << startedLate << " s late");
+            std::string faults;
+            const std::vector<double> sound =
+                BeepSound(2.0 * static_cast<double>(c.shift.size()) + 1.5, 2.4 - startedLate, c.shift, c.length);
+            EXPECT_EQ(testsupport::BadBeeps(sound, kRate, -0.4, &faults), c.bad) << faults;
+        }
     }
 }
 
