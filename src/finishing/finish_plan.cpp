@@ -1,4 +1,5 @@
 #include "finishing/finish_plan.h"
+#include "platform/core/exit_signals.h"
 
 #include "finishing/file_copy.h"
 #include "platform/media/avi_repair.h"
@@ -37,8 +38,11 @@ bool CanCreateBeside(const std::string& path) {
     std::string probe = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".probe-XXXXXX";
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    const int mark = platform::MarkUnfinished(probe);
     const bool closed = ::close(fd) == 0;
-    return ::unlink(probe.c_str()) == 0 && closed;
+    const bool removed = ::unlink(probe.c_str()) == 0;
+    platform::UnmarkUnfinished(mark);
+    return removed && closed;
 }
 
 bool CopyVideo(const recording::FinishedRecording& rec, const std::string& path, bool replace) {

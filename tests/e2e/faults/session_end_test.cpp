@@ -104,13 +104,24 @@ TEST_F(SessionEnd, ASecondSignalWhileSavingEndsAtOnceAndTheNextStartOffersTheRec
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Record(3));
     Signal(SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The second signal while the saving writes its file, which stays hidden until renamed.
+    const auto first = Clock::now();
+    bool writing = false;
+    while (!writing && Clock::now() - first < std::chrono::seconds(10)) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Out(), ec))
+            writing = writing || entry.path().filename().string().find(".saving-") != std::string::npos;
+        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(writing) << "the saving never began writing into the folder\n" << Log();
     const auto second = Clock::now();
     Signal(SIGTERM);
     ASSERT_TRUE(recorder_.waitForFinished(1000)) << "the second signal did not end the recorder\n" << Log();
     std::printf("ended %.3f s after the second signal\n",
                 std::chrono::duration<double>(Clock::now() - second).count());
-    EXPECT_TRUE(FilesIn(Out()).empty()) << "nothing saved half";
+    std::string left;
+    for (const fs::path& file : FilesIn(Out())) left += " " + file.filename().string();
+    EXPECT_EQ(left, "") << "nothing saved half";
 
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string offer = e2eapp::AnswerBox(kBox, GetText("MsgBox", "LeftRecording"), "Escape");
