@@ -96,8 +96,13 @@ TEST_F(MainWindowTest, StoppedRecordingWithSoundBecomesOneAviInTheAutomaticFolde
     EXPECT_NEAR(sound, video, 0.75);
     EXPECT_FALSE(fs::exists(recording::TempAviPath()));
     ASSERT_NE(dlg.WaveInCapture(), nullptr);
-    EXPECT_FALSE(fs::exists(dlg.WaveInCapture()->TempWavPath()));
-    EXPECT_FALSE(finishing::CProgessDlg::Instance()->isVisible());
+    // The sound's temporary file goes with the join's end, which may come a moment after the
+    // saved file is opened now that the join runs on a worker.
+    const std::string wav = dlg.WaveInCapture()->TempWavPath();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(wav); }, std::chrono::seconds(5)))
+        << wav << " " << (fs::exists(wav) ? fs::file_size(wav) : 0);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !finishing::CProgessDlg::Instance()->isVisible(); },
+                                       std::chrono::seconds(5)));
 }
 
 }  // namespace
