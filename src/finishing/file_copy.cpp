@@ -127,14 +127,14 @@ bool WriteFileBeside(const std::string& to, bool failIfExists,
     // Refused before any work; the rename at the end is what guarantees it.
     if (failIfExists && Exists(to)) return false;
     std::string temp;
-    if (File made = CreateBeside(to, defaultExtension, &temp); !made || std::fclose(made.release()) != 0) {
-        if (!temp.empty()) std::remove(temp.c_str());
-        return false;
-    }
-    const int mark = platform::MarkUnfinished(temp);
-    const bool placed = write(temp) && SyncFile(temp) && PutInPlace(temp, to, failIfExists);
-    if (!placed) std::remove(temp.c_str());
-    platform::UnmarkUnfinished(mark);
+    const int place = platform::ReserveUnfinished();
+    File made = CreateBeside(to, defaultExtension, &temp);
+    if (!temp.empty()) platform::MarkUnfinished(place, temp);
+    bool placed = false;
+    if (made && std::fclose(made.release()) == 0)
+        placed = write(temp) && SyncFile(temp) && PutInPlace(temp, to, failIfExists);
+    if (!placed && !temp.empty()) std::remove(temp.c_str());
+    platform::UnmarkUnfinished(place);
     return placed;
 }
 

@@ -36,12 +36,16 @@ OutputStep StepFor(const recording::FinishedRecording& rec) {
 bool CanCreateBeside(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     std::string probe = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".probe-XXXXXX";
+    const int place = platform::ReserveUnfinished();
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const int mark = platform::MarkUnfinished(probe);
+    if (fd < 0) {
+        platform::UnmarkUnfinished(place);
+        return false;
+    }
+    platform::MarkUnfinished(place, probe);
     const bool closed = ::close(fd) == 0;
     const bool removed = ::unlink(probe.c_str()) == 0;
-    platform::UnmarkUnfinished(mark);
+    platform::UnmarkUnfinished(place);
     return removed && closed;
 }
 

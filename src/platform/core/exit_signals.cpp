@@ -22,18 +22,33 @@ volatile std::sig_atomic_t writeEnd = -1;
 int pipeEnds[2] = {-1, -1};
 std::atomic<int> signalsSeen{0};
 
-// Unfinished files: a place is free (0), being filled or emptied (1), or holds a path (2); the
-// handler reads only places that hold one.
+// Unfinished files: a place is free (0), reserved by a thread about to create its file (1), or
+// holds a path (2). A second signal that finds a place reserved leaves the ending to that thread,
+// which ends the process as soon as it has marked its file or given the place back; otherwise
+// the file created between the two could not be found.
 constexpr int kUnfinishedPlaces = 8;
 std::atomic<int> unfinishedState[kUnfinishedPlaces];
 char unfinishedPath[kUnfinishedPlaces][PATH_MAX];
+std::atomic<int> exitDue{0};  // the signal that ends the process once no place is reserved
+
+// Ends the process when a second signal is due and no file is being created. Async-signal-safe.
+void EndIfDue() {
+    const int signal = exitDue.load();
+    if (signal == 0) return;
+    for (int i = 0; i < kUnfinishedPlaces; ++i)
+        if (unfinishedState[i].load() == 1) return;
+    for (int i = 0; i < kUnfinishedPlaces; ++i)
+        if (unfinishedState[i].load() == 2) ::unlink(unfinishedPath[i]);
+    ::_exit(128 + signal);
+}
 
 extern "C" void OnExitSignal(int signal) {
     const int saved = errno;
     if (signalsSeen.fetch_add(1) > 0) {
-        for (int i = 0; i < kUnfinishedPlaces; ++i)
-            if (unfinishedState[i].load() == 2) ::unlink(unfinishedPath[i]);
-        ::_exit(128 + signal);
+        exitDue.store(signal);
+        EndIfDue();
+        errno = saved;
+        return;
     }
     const unsigned char byte = static_cast<unsigned char>(signal);
     if (writeEnd >= 0) (void)!::write(writeEnd, &byte, 1);
@@ -81,31 +96,34 @@ ExitSignals::~ExitSignals() {
 }
 
 void ExitSignals::Read() {
-    unsigned char bytes[16];
-    const ssize_t n = ::read(pipeEnds[0], bytes, sizeof bytes);
-    if (n <= 0) return;
-    // A second signal, come before the first was taken: the process ends now, as the default
-    // action of the second would have ended it.
-    if (seen_ || n > 1) std::_Exit(128 + bytes[n - 1]);
-    seen_ = true;
-    if (onSignal_) onSignal_(bytes[0]);
+    unsigned char byte = 0;
+    if (::read(pipeEnds[0], &byte, 1) != 1) return;
+    if (onSignal_) onSignal_(byte);
 }
 
-int MarkUnfinished(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
+int ReserveUnfinished() {
     for (int i = 0; i < kUnfinishedPlaces; ++i) {
         int free = 0;
-        if (!unfinishedState[i].compare_exchange_strong(free, 1)) continue;
-        std::memcpy(unfinishedPath[i], path.c_str(), path.size() + 1);
-        unfinishedState[i].store(2);
-        return i;
+        if (unfinishedState[i].compare_exchange_strong(free, 1)) return i;
     }
     return -1;
 }
 
-void UnmarkUnfinished(int mark) {
-    if (mark < 0 || mark >= kUnfinishedPlaces) return;
-    unfinishedState[mark].store(0);
+void MarkUnfinished(int place, const std::string& path) {
+    if (place < 0 || place >= kUnfinishedPlaces) return;
+    if (path.size() < PATH_MAX) {
+        std::memcpy(unfinishedPath[place], path.c_str(), path.size() + 1);
+        unfinishedState[place].store(2);
+    } else {
+        unfinishedState[place].store(0);
+    }
+    EndIfDue();
+}
+
+void UnmarkUnfinished(int place) {
+    if (place < 0 || place >= kUnfinishedPlaces) return;
+    unfinishedState[place].store(0);
+    EndIfDue();
 }
 
 }  // namespace platform

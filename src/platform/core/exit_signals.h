@@ -3,8 +3,7 @@
 // the terminal that started it closes, SIGINT for CTRL+C) brought to the user-interface thread's
 // event loop: the handler only writes the signal's number into a pipe whose read end the loop
 // watches. The first signal runs the callback there; a second one ends the process at once, from
-// the handler, after removing the unfinished files marked below (one that came before the loop
-// got to the first ends it from the loop, without returning).
+// the handler, after removing the unfinished files marked below.
 // Thread contract: created, used and destroyed on the user-interface thread; the handler may
 // run on any thread. One watcher at a time.
 #include <QObject>
@@ -32,14 +31,16 @@ private:
 
     std::function<void(int)> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
-    bool seen_ = false;
 };
 
 // A file being written beside its final place, which a second signal removes before it ends the
-// process, so that no half-written file is left where the user keeps recordings. Any thread;
-// MarkUnfinished gives -1 when every place is taken (the file is then left as it was before).
-int MarkUnfinished(const std::string& path);
-void UnmarkUnfinished(int mark);
+// process, so that no half-written file is left where the user keeps recordings. A place is
+// reserved before the file is created and marked with its path once it exists; a second signal
+// in between ends the process when the place is marked or given back. Any thread;
+// ReserveUnfinished gives -1 when every place is taken (the file is then left as it was before).
+int ReserveUnfinished();
+void MarkUnfinished(int place, const std::string& path);
+void UnmarkUnfinished(int place);
 
 // The name of `signal` for a log line ("SIGTERM").
 const char* SignalName(int signal);

@@ -5,6 +5,7 @@
 #include "e2e/app/box_text.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "support/desktop.h"
+#include "support/stimulus.h"
 #include "support/test_support.h"
 
 #include <QGuiApplication>
@@ -32,8 +33,9 @@ constexpr int kRate = 22050;
 constexpr double kChosenHz = 440, kNextHz = 660, kOtherHz = 1100, kMicrophoneHz = 1500;
 
 // Power of one frequency in a stretch of sound (Goertzel), as mean square.
-double Power(const std::vector<float>& sound, std::size_t from, std::size_t count, double hz) {
-    const double w = 2 * std::numbers::pi * hz / kRate, c = 2 * std::cos(w);
+template <typename Sample>
+double Power(const std::vector<Sample>& sound, std::size_t from, std::size_t count, double hz, int rate = kRate) {
+    const double w = 2 * std::numbers::pi * hz / rate, c = 2 * std::cos(w);
     double s1 = 0, s2 = 0;
     for (std::size_t i = from; i < from + count && i < sound.size(); ++i) {
         const double s = sound[i] + c * s1 - s2;
@@ -200,14 +202,23 @@ protected:
         }
         return all;
     }
-    // Waits until the recorder's log holds `text`; false after `ms`.
-    bool WaitForLog(const std::string& text, int ms) {
+    // Waits until `done` holds; false after `ms`.
+    template <typename Done>
+    static bool WaitFor(Done done, int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (Log().find(text) == std::string::npos) {
+        while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
             QThread::msleep(50);
         }
         return true;
+    }
+    bool WaitForLog(const std::string& text, int ms) {
+        return WaitFor([&] { return Log().find(text) != std::string::npos; }, ms);
+    }
+    static std::size_t Occurrences(const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
     }
 
     testsupport::TempDir dir_;
@@ -217,72 +228,111 @@ protected:
     int x_ = 0, y_ = 0;
 };
 
+// Where the chosen program's first tone ends and its next begins in a stretch of sound, in 50 ms
+// windows. A tone counts where it is within 20 dB of full scale for three windows on end, so that
+// a click (the server's, on a loaded machine), which is heard at every frequency for a window, is
+// not taken for one.
+struct StreamTones {
+    double firstEnd = -1, nextStart = -1;  // seconds; -1 when not found
+    double chosen = 0, next = 0, other = 0;  // summed power
+};
+
+template <typename Sample>
+StreamTones FindStreamTones(const std::vector<Sample>& sound, int rate) {
+    const std::size_t window = rate / 20;
+    constexpr double kHeard = 1e-2;
+    constexpr int kRun = 3;
+    StreamTones t;
+    int firstRun = 0, nextRun = 0;
+    for (std::size_t at = 0; at + window <= sound.size(); at += window) {
+        const double a = Power(sound, at, window, kChosenHz, rate), b = Power(sound, at, window, kOtherHz, rate),
+                     n = Power(sound, at, window, kNextHz, rate);
+        t.chosen += a;
+        t.other += b;
+        t.next += n;
+        firstRun = a > kHeard ? firstRun + 1 : 0;
+        nextRun = n > kHeard ? nextRun + 1 : 0;
+        if (firstRun >= kRun) t.firstEnd = double(at + window) / rate;
+        if (nextRun == kRun && t.nextStart < 0) t.nextStart = double(at - (kRun - 1) * window) / rate;
+    }
+    return t;
+}
+
+struct StreamsRun {
+    testsupport::StimulusVerdict stimulus;
+    std::string file;
+    std::vector<float> sound;
+    StreamTones recorded, played;  // in the recording; in the output's monitor
+};
+
 // Two programs play into one output; the chosen one's stream ends a second into the recording and
 // a new stream of it starts a second later. The recording holds its first tone, then silence for
 // the quiet second, then its new tone from at most half a second after it began; the other program
-// is at least 20 dB lower.
+// is at least 20 dB lower. When the new stream began is read from the output's monitor, recorded
+// beside the recorder: a player that started late is not the recorder's fault.
 TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
     StartRecorder();
     ASSERT_FALSE(HasFatalFailure());
-    TonePlayer other(dir_.Path(), "Jade tone", kOtherHz, 30);
-    auto first = std::make_unique<TonePlayer>(dir_.Path(), "Quartz tone", kChosenHz, 30);
-    QThread::msleep(1200);  // the list shows the programs playing within a second
-    ChooseSoundFrom("Quartz", 0);
-    Start();
-    // However long the clicks took, the first stream ends only once its sound is being recorded.
-    ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
-    QThread::msleep(1000);
-    first.reset();
-    const auto ended = std::chrono::steady_clock::now();
-    QThread::msleep(1000);
-    TonePlayer next(dir_.Path(), "Quartz tone", kNextHz, 1.5);
-    const double nextAfter =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
-    ASSERT_TRUE(next.WaitForEnd(10000));
-    QThread::msleep(300);
-    const std::string file = StopAndSave();
-    ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
-
-    const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
-    ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate));
-    // In 50 ms windows: where the first tone ends and the next begins. A tone counts where it is
-    // within 20 dB of full scale for three windows on end, so that a click (the server's, on a
-    // loaded machine), which is heard at every frequency for a window, is not taken for one.
-    const std::size_t window = kRate / 20;
-    constexpr double kHeard = 1e-2;
-    constexpr int kRun = 3;
-    double firstEnd = -1, nextStart = -1, chosen = 0, other_ = 0, next_ = 0;
-    int firstRun = 0, nextRun = 0;
-    for (std::size_t at = 0; at + window <= sound.size(); at += window) {
-        const double a = Power(sound, at, window, kChosenHz), b = Power(sound, at, window, kOtherHz),
-                     n = Power(sound, at, window, kNextHz);
-        chosen += a;
-        other_ += b;
-        next_ += n;
-        firstRun = a > kHeard ? firstRun + 1 : 0;
-        nextRun = n > kHeard ? nextRun + 1 : 0;
-        if (firstRun >= kRun) firstEnd = double(at + window) / kRate;
-        if (nextRun == kRun && nextStart < 0) nextStart = double(at - (kRun - 1) * window) / kRate;
-    }
-    std::printf("measured: %.2f s of sound, %.2f s of picture; ", double(sound.size()) / kRate, Duration(file, "v"));
-    std::printf("first tone ends at %.2f s, the next begins at %.2f s (started %.2f s after the end), "
-                "the other program %.1f dB below the chosen one\n",
-                firstEnd, nextStart, nextAfter, Decibels(chosen, other_));
-    EXPECT_GE(Decibels(chosen, other_), 20.0) << "the other program is in the recording";
-    EXPECT_GE(Decibels(next_, other_), 20.0);
-    ASSERT_GT(firstEnd, 0) << "the chosen program's tone is missing";
-    ASSERT_GT(nextStart, 0) << "the program's new stream is missing";
-    EXPECT_LE(nextStart - firstEnd - nextAfter, 0.5) << "the new stream joined late";
-    EXPECT_GE(nextStart - firstEnd - nextAfter, -0.1);
+    TonePlayer other(dir_.Path(), "Jade tone", kOtherHz, 60);
+    int attempt = 0;
+    const StreamsRun run = testsupport::RetryIfStimulusFailed([&] {
+        StreamsRun r;
+        const std::string folder = dir_.File("attempt" + std::to_string(++attempt));
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(saved_)) std::filesystem::remove(entry.path());
+        testsupport::MonitorReference reference(folder);
+        auto first = std::make_unique<TonePlayer>(folder, "Quartz tone", kChosenHz, 30);
+        QThread::msleep(1200);  // the list shows the programs playing within a second
+        ChooseSoundFrom("Quartz", 0);
+        const std::size_t before = Occurrences(Log(), "Quartz tone plays");
+        Start();
+        // However long the clicks took, the first stream ends only once its sound is being recorded.
+        if (!WaitFor([&] { return Occurrences(Log(), "Quartz tone plays") > before; }, 10000)) {
+            ADD_FAILURE() << "the recording did not start; log:\n" << Log();
+            return r;
+        }
+        QThread::msleep(1000);
+        first.reset();
+        QThread::msleep(1000);
+        TonePlayer next(folder, "Quartz tone", kNextHz, 1.5);
+        EXPECT_TRUE(next.WaitForEnd(10000));
+        QThread::msleep(300);
+        r.file = StopAndSave();
+        r.played = FindStreamTones(reference.Stop(), testsupport::MonitorReference::kRate);
+        if (r.played.firstEnd < 0 || r.played.nextStart < 0)
+            r.stimulus = {true, "the output's monitor lacks a tone of the chosen program"};
+        if (!r.file.empty()) r.sound = DecodeSound(r.file, folder + "/sound.raw");
+        r.recorded = FindStreamTones(r.sound, kRate);
+        return r;
+    });
+    ASSERT_FALSE(run.file.empty()) << "no saved recording; log:\n" << Log();
+    ASSERT_GT(run.sound.size(), static_cast<std::size_t>(kRate));
+    const StreamTones& t = run.recorded;
+    const double playedGap = run.played.nextStart - run.played.firstEnd;
+    std::printf("measured: %.2f s of sound, %.2f s of picture; ", double(run.sound.size()) / kRate,
+                Duration(run.file, "v"));
+    std::printf("first tone ends at %.2f s, the next begins at %.2f s (%.2f s later; in the output's monitor "
+                "%.2f s later), the other program %.1f dB below the chosen one\n",
+                t.firstEnd, t.nextStart, t.nextStart - t.firstEnd, playedGap, Decibels(t.chosen, t.other));
+    EXPECT_GE(Decibels(t.chosen, t.other), 20.0) << "the other program is in the recording";
+    EXPECT_GE(Decibels(t.next, t.other), 20.0);
+    ASSERT_GT(t.firstEnd, 0) << "the chosen program's tone is missing";
+    ASSERT_GT(t.nextStart, 0) << "the program's new stream is missing";
+    EXPECT_LE(t.nextStart - t.firstEnd - playedGap, 0.5) << "the new stream joined late";
+    EXPECT_GE(t.nextStart - t.firstEnd - playedGap, -0.1);
     // The quiet second is silence of its length: picture and sound are as long as each other.
-    EXPECT_NEAR(double(sound.size()) / kRate, Duration(file, "v"), 0.3);
+    EXPECT_NEAR(double(run.sound.size()) / kRate, Duration(run.file, "v"), 0.3);
     // A new stream that the server gives its output only after announcing it has not moved.
     EXPECT_EQ(Log().find("moved its sound"), std::string::npos);
     if (HasFailure()) {
+        const std::vector<float>& sound = run.sound;
+        const std::size_t window = kRate / 20;
         std::printf("every 50 ms, dB of the first, the next and the other tone:\n");
         for (std::size_t at = 0; at + window <= sound.size(); at += window)
-            std::printf("  %.2f s: %.0f %.0f %.0f\n", double(at) / kRate, Decibels(Power(sound, at, window, kChosenHz), 1),
-                        Decibels(Power(sound, at, window, kNextHz), 1), Decibels(Power(sound, at, window, kOtherHz), 1));
+            std::printf("  %.2f s: %.0f %.0f %.0f\n", double(at) / kRate,
+                        Decibels(Power(sound, at, window, kChosenHz, kRate), 1),
+                        Decibels(Power(sound, at, window, kNextHz, kRate), 1),
+                        Decibels(Power(sound, at, window, kOtherHz, kRate), 1));
         std::printf("recorder log:\n%s\n", Log().c_str());
     }
 }
@@ -361,8 +411,9 @@ TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTol
     missing.replace(missing.find("%1"), 2, "Quartz tone");
     const bool pipeWire = testsupport::Shell("pactl info").find("PipeWire") != std::string::npos;
     EXPECT_EQ(message.find(missing) != std::string::npos, !pipeWire) << message;
-    if (!pipeWire)
+    if (!pipeWire) {
         EXPECT_NE(Log().find("Quartz tone moved its sound to another output"), std::string::npos) << Log();
+    }
     const std::vector<float> sound = DecodeSound(file, dir_.File("sound.raw"));
     ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
     const double after = Power(sound, sound.size() - kRate, kRate / 2, kChosenHz);  // the last second
