@@ -83,42 +83,26 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::stri
         return result == kMergeJoined;
     }, /*defaultExtension=*/".avi");  // the join writes AVI under a name without an extension
     outcome.mergeResult = result;
+    const auto ended = [&outcome](JoinOutcome::Kind kind, std::vector<std::string> saved = {}) {
+        outcome.kind = kind;
+        outcome.saved = std::move(saved);
+        return outcome;
+    };
     if (result == kMergeJoined) {
-        if (!placed) {
-            outcome.kind = JoinOutcome::kNotPlaced;
-            return outcome;
-        }
+        if (!placed) return ended(JoinOutcome::kNotPlaced);
         DeleteTemporaryFiles(rec);
-        outcome.kind = JoinOutcome::kJoined;
-        outcome.saved = {path};
-        return outcome;
+        return ended(JoinOutcome::kJoined, {path});
     }
-    if (stop && stop()) {
-        outcome.kind = JoinOutcome::kStopped;
-        return outcome;
-    }
-    if (result == kMergeVideoError || result == kMergeNotVideo) {
-        outcome.kind = JoinOutcome::kKept;
-        return outcome;
-    }
+    if (stop && stop()) return ended(JoinOutcome::kStopped);
+    if (result == kMergeVideoError || result == kMergeNotVideo) return ended(JoinOutcome::kKept);
     // The sound could not be read or the save failed: what can be saved is, and nothing is lost.
     if (HasSound(rec)) {
-        if (!SaveSideBySide(rec, path, replace)) {
-            outcome.kind = JoinOutcome::kNotPlaced;
-            return outcome;
-        }
-        outcome.kind = JoinOutcome::kSideBySide;
-        outcome.saved = {path, path + ".wav"};
-        return outcome;
+        if (!SaveSideBySide(rec, path, replace)) return ended(JoinOutcome::kNotPlaced);
+        return ended(JoinOutcome::kSideBySide, {path, path + ".wav"});
     }
-    if (!CopyVideo(rec, path, replace)) {
-        outcome.kind = JoinOutcome::kNotPlaced;
-        return outcome;
-    }
+    if (!CopyVideo(rec, path, replace)) return ended(JoinOutcome::kNotPlaced);
     DeleteTemporaryFiles(rec);
-    outcome.kind = JoinOutcome::kVideoAlone;
-    outcome.saved = {path};
-    return outcome;
+    return ended(JoinOutcome::kVideoAlone, {path});
 }
 
 }  // namespace finishing
