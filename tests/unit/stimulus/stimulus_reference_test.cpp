@@ -81,8 +81,8 @@ TEST(ToneReference, FindsADropoutOrAPhaseStepAfterTheToneBegins) {
     EXPECT_EQ(testsupport::ToneDropout(std::vector<double>(kRate), kRate, 1000), "no tone");
 }
 
-// A run is repeated only while its stimulus failed, three runs at most; a stimulus that failed
-// every time fails the test, and a recorder's result after a good stimulus stands as it is.
+// A run is repeated once, and only when its stimulus failed; a stimulus that failed again fails
+// the test, and a recorder's result after a good stimulus stands as it is.
 struct CountedRun {
     testsupport::StimulusVerdict stimulus;
     int run = 0;
@@ -97,11 +97,11 @@ CountedRun RunWithFailures(int failures, int* runs) {
     });
 }
 
-TEST(StimulusRetry, RunsAgainOnlyWhileTheStimulusFailedAndAtMostThreeTimes) {
+TEST(StimulusRetry, RunsOnceMoreOnlyWhenTheStimulusFailed) {
     struct Row {
         int failures, runs;
     };
-    for (const Row row : {Row{0, 1}, Row{1, 2}, Row{2, 3}}) {
+    for (const Row row : {Row{0, 1}, Row{1, 2}}) {
         int runs = 0;
         const CountedRun last = RunWithFailures(row.failures, &runs);
         EXPECT_EQ(runs, row.runs) << row.failures;
@@ -109,8 +109,8 @@ TEST(StimulusRetry, RunsAgainOnlyWhileTheStimulusFailedAndAtMostThreeTimes) {
         EXPECT_EQ(last.run, row.runs);
     }
     int runs = 0;
-    EXPECT_NONFATAL_FAILURE(RunWithFailures(5, &runs), "inconclusive: the stimulus failed 3 times");
-    EXPECT_EQ(runs, 3);
+    EXPECT_NONFATAL_FAILURE(RunWithFailures(5, &runs), "inconclusive: the stimulus failed again");
+    EXPECT_EQ(runs, 2);
 }
 
 }  // namespace
