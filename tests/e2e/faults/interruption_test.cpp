@@ -87,11 +87,13 @@ TEST_F(SmallTemporaryFolder, AFullDiskWhileEncodingMp4KeepsItsFragmentsAndSavesT
     Key("F8");
     ASSERT_TRUE(WaitForLog("Start Record")) << Log();
     // A few fragments in, the rest of the folder is taken (an H.264 desktop fills little).
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::string video = PrivateTemp() + "temp.mp4";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return MediaSeconds(video) >= 3.0; }, std::chrono::seconds(60)))
+        << "no fragments written: " << MediaSeconds(video) << " s\n" << Log();
+    const double before = MediaSeconds(video);
     testsupport::Shell("dd if=/dev/zero of=" + folder_ + "/filler bs=4k 2>/dev/null");
     ASSERT_TRUE(WaitForLog("Recording interrupted: InterruptedDiskFull", 60)) << Log();
-    const std::string video = PrivateTemp() + "temp.mp4";
-    EXPECT_GT(MediaSeconds(video), 2.0) << "the fragments written before";
+    EXPECT_GE(MediaSeconds(video), before) << "the fragments written before";
     EXPECT_NE(Log().find("kept " + video), std::string::npos) << Log();
     const std::string offer = e2eapp::AnswerBox(kBox, GetText("MsgBox", "InterruptedDiskFull"), "Return");
     EXPECT_NE(offer.find(video), std::string::npos) << offer;

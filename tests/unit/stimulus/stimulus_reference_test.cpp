@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -98,6 +100,16 @@ CountedRun RunWithFailures(int failures, int* runs) {
 }
 
 TEST(StimulusRetry, RunsOnceMoreOnlyWhenTheStimulusFailed) {
+    // The retries made here are not the run's: they stay out of its count.
+    const char* log = std::getenv("RZ_RETRY_LOG");
+    const std::string runLog = log ? log : "";
+    ::unsetenv("RZ_RETRY_LOG");
+    struct Restore {
+        std::string value;
+        ~Restore() {
+            if (!value.empty()) ::setenv("RZ_RETRY_LOG", value.c_str(), 1);
+        }
+    } restore{runLog};
     struct Row {
         int failures, runs;
     };
