@@ -17,10 +17,13 @@ public:
         int event = 0, error = 0;
         XGEQueryExtension(display_, &event, &error);
     }
+    // Runs as the process ends, on whichever thread ends it: the connection stays registered
+    // while it closes, so a server that has gone makes the close return instead of ending the
+    // process there.
     ~RecordHolder() {
         if (!display_) return;
-        ForgetDisplay(display_);
         XCloseDisplay(display_);
+        ForgetDisplay(display_);
     }
     RecordHolder(const RecordHolder&) = delete;
     RecordHolder& operator=(const RecordHolder&) = delete;
