@@ -3,6 +3,7 @@
 #include "app/main_finish_host.h"
 #include "app/main_skin_layout.h"
 #include "app/rivive_zuzuve_dlg.h"
+#include "area/region_dlg.h"
 #include "audio/wave_in_capture.h"
 #include "companions/clickwatch/clickwatch.h"
 #include "finishing/left_recordings.h"
@@ -12,7 +13,6 @@
 #include "recording/show_status_dlg.h"
 
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <ctime>
 
@@ -69,9 +69,7 @@ void MainRecordingHost::RestoreMainToTop() {
     dlg_.setFocus();
 }
 
-void MainRecordingHost::EnableButton(int id, bool enable) {
-    if (QWidget* button = dlg_.Control(id)) button->setEnabled(enable);
-}
+void MainRecordingHost::ShowRunState(recording::RunState state) { dlg_.ShowRunState(state); }
 
 int MainRecordingHost::ScreenWidth() { return platform::PrimaryScreenPixels().width(); }
 int MainRecordingHost::ScreenHeight() { return platform::PrimaryScreenPixels().height(); }
@@ -115,17 +113,27 @@ bool MainRecordingHost::TakeInterrupted(const std::string& text, const std::stri
 int MainRecordingHost::InstallClickHook() { return SetHook(dlg_.Handle()); }
 void MainRecordingHost::RemoveClickHook() { UninstallMyHook(dlg_.Handle()); }
 
-std::string MainRecordingHost::AreaEditText(int id) {
-    auto* edit = qobject_cast<QLineEdit*>(platform::GetDlgItem(dlg_.Page(0), id));
-    return edit ? edit->text().toStdString() : std::string();
+area::CRegionDlg* MainRecordingHost::RegionPage() const {
+    return qobject_cast<area::CRegionDlg*>(dlg_.Page(0));
 }
 
-void MainRecordingHost::EnableAreaControl(int id, bool enable) {
-    if (QWidget* control = platform::GetDlgItem(dlg_.Page(0), id)) control->setEnabled(enable);
+recording::AreaTexts MainRecordingHost::TypedArea() {
+    const area::CRegionDlg* page = RegionPage();
+    if (!page) return {};
+    using area::Box;
+    return {page->BoxText(Box::Left), page->BoxText(Box::Top), page->BoxText(Box::Width),
+            page->BoxText(Box::Height)};
 }
 
-void MainRecordingHost::StatusSetPaused(bool paused, const std::string& bitmapPath) {
-    if (recording::CShowStatusDlg* status = Status()) status->SetPausedLook(paused, bitmapPath);
+void MainRecordingHost::EnableAreaControls(recording::AreaControls which, bool enable) {
+    area::CRegionDlg* page = RegionPage();
+    if (!page) return;
+    page->EnableModeChoices(enable);
+    if (which == recording::AreaControls::All) page->EnableRegionControls(enable);
+}
+
+void MainRecordingHost::StatusSetPaused(bool paused) {
+    if (recording::CShowStatusDlg* status = Status()) status->SetPausedLook(paused);
 }
 
 void MainRecordingHost::StatusShow() {
@@ -152,12 +160,13 @@ void MainRecordingHost::StatusPlace(int x, int y, int width, int height) {
     }
 }
 
-void MainRecordingHost::StatusStartTimer(int id, int ms) {
-    if (recording::CShowStatusDlg* status = Status()) status->SetTimer(id, ms);
-}
-
-void MainRecordingHost::StatusKillTimer(int id) {
-    if (recording::CShowStatusDlg* status = Status()) status->KillTimer(id);
+void MainRecordingHost::StatusRunClock(bool run) {
+    recording::CShowStatusDlg* status = Status();
+    if (!status) return;
+    if (run)
+        status->SetTimer(recording::kStatusTimerId, recording::kStatusTimerMs);
+    else
+        status->KillTimer(recording::kStatusTimerId);
 }
 
 std::int64_t MainRecordingHost::StatusElapsedSeconds() {

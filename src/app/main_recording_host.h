@@ -1,12 +1,16 @@
 #pragma once
-// MainRecordingHost: the main window as the recording control sees it — its flags, buttons and
-// settings, the Select Area page's controls by id, and the status window, which it owns.
+// MainRecordingHost: the main window as the recording control sees it — its flags, settings and
+// the state its Start, Pause and Stop buttons show, the Select Area page's area and controls, and
+// the status window, which it owns.
 // Thread contract: user-interface thread only.
 #include "recording/recording_host.h"
 
 #include <functional>
 #include <memory>
 
+namespace area {
+class CRegionDlg;
+}
 namespace recording {
 class CShowStatusDlg;
 }
@@ -37,7 +41,7 @@ public:
     void MinimizeMain() override;
     void ShowMainForeground() override;
     void RestoreMainToTop() override;
-    void EnableButton(int id, bool enable) override;
+    void ShowRunState(recording::RunState state) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
     int WaveInDeviceCount() override;
@@ -51,20 +55,21 @@ public:
     void RecordingRuns(bool runs) override;
     int InstallClickHook() override;
     void RemoveClickHook() override;
-    std::string AreaEditText(int id) override;
-    void EnableAreaControl(int id, bool enable) override;
-    void StatusSetPaused(bool paused, const std::string& bitmapPath) override;
+    recording::AreaTexts TypedArea() override;
+    void EnableAreaControls(recording::AreaControls which, bool enable) override;
+    void StatusSetPaused(bool paused) override;
     void StatusShow() override;
     void StatusHide() override;
     recording::PixelSize StatusPixelSize(int width, int height) override;
     void StatusPlace(int x, int y, int width, int height) override;
-    void StatusStartTimer(int id, int ms) override;
-    void StatusKillTimer(int id) override;
+    void StatusRunClock(bool run) override;
     std::int64_t StatusElapsedSeconds() override;
     void StatusResetElapsed() override;
     void StatusSetCountdown(std::int64_t seconds) override;
 
 private:
+    area::CRegionDlg* RegionPage() const;
+
     CRiviveZuzuveDlg& dlg_;
     std::function<int()> waveInCount_;
     std::unique_ptr<recording::CShowStatusDlg> status_;

@@ -57,6 +57,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
@@ -242,14 +243,21 @@ void CRiviveZuzuveDlg::done(int result) {
     ending_ = false;
 }
 
+void CRiviveZuzuveDlg::ShowRunState(recording::RunState state) {
+    using recording::RunState;
+    const std::pair<int, bool> buttons[] = {{IDC_START, state != RunState::Recording},
+                                            {IDC_PAUSE, state == RunState::Recording},
+                                            {IDC_STOP, state != RunState::Idle}};
+    for (const auto& [id, enabled] : buttons)
+        if (QWidget* button = Control(id)) button->setEnabled(enabled);
+}
+
 bool CRiviveZuzuveDlg::OnInitDialog() {
     // The window icon (also set at construction, for the taskbar).
     setWindowIcon(resources::LoadIconResource(resources::IDR_MAINFRAME));
 
     // Only Start is enabled; the two etched lines stay hidden.
-    Button(IDC_START)->setEnabled(true);
-    Button(IDC_STOP)->setEnabled(false);
-    Button(IDC_PAUSE)->setEnabled(false);
+    ShowRunState(recording::RunState::Idle);
     if (QWidget* line = Control(IDC_LINE_TOP)) line->hide();
     if (QWidget* line = Control(IDC_LINE_BOTTOM)) line->hide();
 

@@ -8,6 +8,7 @@
 // PostMessage/SendMessage on Handle() and the atomic flags of Flags().
 #include "app/recorder_session.h"
 #include "platform/core/messages.h"
+#include "recording/recording_host.h"
 #include "settings/record_settings.h"
 #include "skin/bitmap_ex.h"
 
@@ -109,6 +110,8 @@ public:
     void RecordingRuns(bool runs) {
         if (recordingRuns_) recordingRuns_(runs);
     }
+    // Start, Pause and Stop enabled as the state wants them (see recording::RunState).
+    void ShowRunState(recording::RunState state);
     // A quit has been decided (it may still wait for a worker): from now on Start is refused.
     void BeginQuit();
     bool Quitting() const { return session_.quitting; }

@@ -93,6 +93,11 @@ QLineEdit* CRegionDlg::Edit(Box box) const {
         platform::GetDlgItem(this, kEditIds[static_cast<int>(box)]));
 }
 
+std::string CRegionDlg::BoxText(Box box) const {
+    const QLineEdit* edit = Edit(box);
+    return edit ? edit->text().toStdString() : std::string();
+}
+
 void CRegionDlg::OnInitDialog() {
     // The boxes receive the settings.
     WriteSettingsToBoxes();
@@ -192,6 +197,11 @@ void CRegionDlg::EnableRegionControls(bool enable) {
     ids.insert(ids.end(), std::begin(kEditIds), std::end(kEditIds));
     ids.insert(ids.end(), std::begin(kLabelIds), std::end(kLabelIds));
     for (int id : ids)
+        if (QWidget* control = platform::GetDlgItem(this, id)) control->setEnabled(enable);
+}
+
+void CRegionDlg::EnableModeChoices(bool enable) {
+    for (int id : {IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_MONITOR})
         if (QWidget* control = platform::GetDlgItem(this, id)) control->setEnabled(enable);
 }
 

@@ -5,7 +5,8 @@
 // exchange their values with the settings RecordLeft, RecordTop, RecordRight (the width) and
 // RecordBottom (the height); a typed value is kept on the screen, testing only the box that
 // changed. While the rectangle is set up the main window's bracket frame previews it when
-// "Show Selected Area" is checked. The main window reads the boxes by id at Start.
+// "Show Selected Area" is checked. The main window reads the boxes at Start and turns the
+// controls off while a recording runs.
 // Thread contract: user-interface thread only.
 #include "area/area_desktop.h"
 #include "area/area_rules.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QLineEdit;
@@ -53,6 +55,12 @@ public:
 
     // Writes the four boxes as decimal text (each box reports its change as typing would).
     void WriteBoxes(const AreaBoxes& boxes);
+    // A box's text as typed (empty without the box).
+    std::string BoxText(Box box) const;
+    // Full Screen, Selected Region and the monitor list.
+    void EnableModeChoices(bool enable);
+    // Select Window, Select Region, the boxes with their labels and the two check boxes.
+    void EnableRegionControls(bool enable);
     QLineEdit* Edit(Box box) const;
     CCutScreenDlg* RegionOverlay() const { return overlay_.get(); }
     AreaDesktop& Desktop() const { return *desktop_; }
@@ -61,8 +69,6 @@ public:
 
 private:
     void OnInitDialog();
-    // Select Window, Select Region, the boxes with their labels and the two check boxes.
-    void EnableRegionControls(bool enable);
     // The integer exchange from the boxes into the settings; stops at the first box that does
     // not hold an integer, after saying so.
     void ReadBoxes();

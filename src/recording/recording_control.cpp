@@ -9,7 +9,6 @@
 #include "recording/recording_messages.h"
 #include "recording/start_limits.h"
 #include "recording/temp_files.h"
-#include "resources/resource_ids.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,17 +21,12 @@
 
 namespace recording {
 
-using namespace resources::main_window;
-using namespace resources::region_page;
-
 namespace {
 
 constexpr unsigned kStartWaitMs = 500;
 constexpr unsigned kStopWaitMs = 50;
 constexpr int kStatusWidth = 120;
 constexpr int kStatusHeight = 25;
-
-std::string SkinPath(const char* name) { return platform::GetProgramFolder() + "skins/" + name; }
 
 void WarningBox(RecordingHost& host, const char* key) {
     platform::MessageBox(host.MainWindow(), GetText("MsgBox", key), "",
@@ -97,15 +91,12 @@ void RecordingControl::KeepAwake(bool awake) {
     for (const std::string& line : lines) WriteLogLine(line);
 }
 
-void RecordingControl::StatusPauseBitmap(bool paused) {
-    host_.StatusSetPaused(paused, SkinPath(paused ? "showstatus_start.bmp" : "showstatus_pause.bmp"));
-}
-
 void RecordingControl::ReadArea() {
-    job_.Left = AreaTextToInt(host_.AreaEditText(IDC_EDIT_LEFT));
-    job_.Top = AreaTextToInt(host_.AreaEditText(IDC_EDIT_TOP));
-    job_.Width = AreaTextToInt(host_.AreaEditText(IDC_EDIT_WIDTH));
-    job_.Height = AreaTextToInt(host_.AreaEditText(IDC_EDIT_HEIGHT));
+    const AreaTexts typed = host_.TypedArea();
+    job_.Left = AreaTextToInt(typed.left);
+    job_.Top = AreaTextToInt(typed.top);
+    job_.Width = AreaTextToInt(typed.width);
+    job_.Height = AreaTextToInt(typed.height);
 }
 
 void RecordingControl::OnStart() {
@@ -129,18 +120,15 @@ void RecordingControl::OnStart() {
 
     if (job_.Paused) {
         job_.Paused = 0;
-        host_.EnableButton(IDC_START, false);
+        host_.ShowRunState(RunState::Recording);
         if (settings.StartMinimize) host_.MinimizeMain();
-        host_.EnableButton(IDC_PAUSE, true);
         host_.StatusShow();
-        host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
-        StatusPauseBitmap(false);
+        host_.StatusRunClock(true);
+        host_.StatusSetPaused(false);
         return;
     }
 
-    host_.EnableButton(IDC_START, false);
-    host_.EnableButton(IDC_STOP, true);
-    host_.EnableButton(IDC_PAUSE, true);
+    host_.ShowRunState(RunState::Recording);
 
     if (!TakeArea(settings)) {
         RefuseStart();
@@ -195,7 +183,7 @@ void RecordingControl::OnStart() {
     ShowStatus();
     KeepAwake(true);
 
-    EnableAreaControls(false);
+    host_.EnableAreaControls(AreaControls::All, false);
 
     WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
                  std::to_string(job_.RecordMouse));
@@ -316,7 +304,7 @@ void RecordingControl::ShowStatus() {
     host_.StatusPlace(place.x, place.y, size.width, size.height);
     host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
     host_.StatusShow();
-    host_.StatusStartTimer(kStatusTimerId, kStatusTimerMs);
+    host_.StatusRunClock(true);
 }
 
 bool RecordingControl::PrepareLimits(StopLimits* limits) {
@@ -350,9 +338,7 @@ bool RecordingControl::PrepareLimits(StopLimits* limits) {
 }
 
 void RecordingControl::RefuseStart() {
-    host_.EnableButton(IDC_START, true);
-    host_.EnableButton(IDC_STOP, false);
-    host_.EnableButton(IDC_PAUSE, false);
+    host_.ShowRunState(RunState::Idle);
     host_.IsRecording() = 0;
 }
 
@@ -380,11 +366,10 @@ void RecordingControl::LimitAreaForRecording() {
 
 void RecordingControl::OnPause() {
     if (!job_.Running || job_.Paused) return;
-    StatusPauseBitmap(true);
+    host_.StatusSetPaused(true);
     job_.Paused = 1;
-    host_.EnableButton(IDC_START, true);
-    host_.EnableButton(IDC_PAUSE, false);
-    host_.StatusKillTimer(kStatusTimerId);
+    host_.ShowRunState(RunState::Paused);
+    host_.StatusRunClock(false);
     host_.InvalidateMain(false);
 }
 
@@ -398,7 +383,7 @@ void RecordingControl::BackToIdle() {
         host_.RemoveClickHook();
         host_.HookInstalled() = 0;
     }
-    StatusPauseBitmap(false);
+    host_.StatusSetPaused(false);
     KeepAwake(false);
     host_.IsRecording() = 0;
     // Before Running is cleared: the recording thread copies it for the finishing when it ends.
@@ -407,20 +392,13 @@ void RecordingControl::BackToIdle() {
     job_.Paused = 0;
     job_.Running = 0;
     host_.ShowMainForeground();
-    host_.EnableButton(IDC_STOP, false);
-    host_.EnableButton(IDC_START, true);
-    host_.EnableButton(IDC_PAUSE, false);
+    host_.ShowRunState(RunState::Idle);
     host_.StatusResetElapsed();
-    host_.StatusKillTimer(kStatusTimerId);
+    host_.StatusRunClock(false);
     sleep_(kStopWaitMs);
     host_.StatusHide();
-    if (job_.RecordMode) {
-        host_.EnableAreaControl(IDC_FULL_SCREEN, true);
-        host_.EnableAreaControl(IDC_SELECTED_REGION, true);
-        host_.EnableAreaControl(IDC_MONITOR, true);
-    } else {
-        EnableAreaControls(true);
-    }
+    // Full Screen leaves the region's controls off, as the page keeps them in that mode.
+    host_.EnableAreaControls(job_.RecordMode ? AreaControls::ModeChoices : AreaControls::All, true);
     host_.InvalidateMain(true);
     host_.RecordingRuns(false);
 }
@@ -505,14 +483,6 @@ void RouteRecordingMessages(platform::MessageWindow& mainWindow,
             RecordingControl* target = control();
             return target ? (target->*handler)(w, l) : 0;
         });
-}
-
-void RecordingControl::EnableAreaControls(bool enable) {
-    for (int id : {IDC_EDIT_LEFT, IDC_EDIT_TOP, IDC_EDIT_WIDTH, IDC_EDIT_HEIGHT, IDC_SELECT_REGION,
-                   IDC_SELECT_WINDOW, IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_SHOW_FLASHING,
-                   IDC_SHOW_SELECTED, IDC_LABEL_LEFT, IDC_LABEL_TOP, IDC_LABEL_WIDTH, IDC_LABEL_HEIGHT,
-                   IDC_MONITOR})
-        host_.EnableAreaControl(id, enable);
 }
 
 }  // namespace recording

@@ -1,11 +1,11 @@
 #pragma once
 // RecordingControl: the start/pause/stop logic of the main window. It takes the RecordJob
 // snapshot at Start, validates the area, installs the click hook, starts the recording thread,
-// places and runs the status window, drives the flashing frame, and keeps the Start, Pause and
-// Stop buttons and the Select Area controls in step with the state:
-//   Idle (IsRecording 0, Running 0, Paused 0)   Start on, Pause off, Stop off
-//   Recording (1, 1, 0)                         Start off, Pause on, Stop on
-//   Paused (1, 1, 1)                            Start on (resumes), Pause off, Stop on
+// places and runs the status window, drives the flashing frame, and has the host show the state
+// (RunState) and keep the Select Area controls off while a recording runs:
+//   Idle (IsRecording 0, Running 0, Paused 0)   RunState::Idle
+//   Recording (1, 1, 0)                         RunState::Recording
+//   Paused (1, 1, 1)                            RunState::Paused
 // A recording that reaches the time set ("Stop after") or the free-space floor stops itself
 // (WM_USER_LIMITSTOP) and is stopped here exactly as by Stop. Before Start, a watched folder
 // with less free space than the floor brings a box offering to start anyway; a recording started
@@ -70,7 +70,6 @@ public:
     // The desktop's monitors changed: a recording whose monitor went away goes on (black where
     // it was) and the log says so.
     void OnMonitorsChanged();
-    void EnableAreaControls(bool enable);
     // The recorder is closing: every later Start (button, tray, F8) is refused and logged.
     void RefuseStarts();
     // Stops the recording thread, if any, and waits for it to end; the files are then closed.
@@ -111,7 +110,6 @@ private:
     void ReportInterruption(int reason, bool current, const std::optional<FinishedRecording>& ended);
     void StartThread(RecordEnvironment env);
     void ReleaseThread();
-    void StatusPauseBitmap(bool paused);
     void KeepAwake(bool awake);
 
     RecordingHost& host_;

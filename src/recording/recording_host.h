@@ -1,6 +1,7 @@
 #pragma once
 // What the recording control needs of the main window, the Select Area page and the status
-// window. The main window implements it; tests drive the control with a stand-in.
+// window, said as what the recording means (the state to show, the area typed), never as the
+// windows' controls. The main window implements it; tests drive the control with a stand-in.
 // Thread contract: every call comes from the user-interface thread.
 #include "platform/core/types.h"
 #include "recording/monitors.h"
@@ -9,12 +10,24 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace recording {
 
-// Status window timer.
-constexpr int kStatusTimerId = 1;
-constexpr int kStatusTimerMs = 1000;
+// What the Start, Pause and Stop buttons offer:
+//   Idle        Start on, Pause off, Stop off
+//   Recording   Start off, Pause on, Stop on
+//   Paused      Start on (resumes), Pause off, Stop on
+enum class RunState { Idle, Recording, Paused };
+
+// The Left, Top, Width and Height of the Select Area page as typed.
+struct AreaTexts {
+    std::string left, top, width, height;
+};
+
+// The Select Area page's controls: all of them, or only the choice of what is recorded (Full
+// Screen, Selected Region and the monitor list).
+enum class AreaControls { All, ModeChoices };
 
 // A window's size in screen pixels.
 struct PixelSize {
@@ -37,8 +50,8 @@ public:
     virtual void ShowMainForeground() = 0;
     // Gives the main window the focus, brings it to the top and restores it.
     virtual void RestoreMainToTop() = 0;
-    // Start (1016), Pause (1003) and Stop (1004) buttons.
-    virtual void EnableButton(int id, bool enable) = 0;
+    // The Start, Pause and Stop buttons show `state` (see RunState).
+    virtual void ShowRunState(RunState state) = 0;
     // Size of the primary screen in screen pixels (as every area, whatever scale the windows are
     // drawn at).
     virtual int ScreenWidth() = 0;
@@ -70,14 +83,13 @@ public:
     virtual int InstallClickHook() = 0;
     virtual void RemoveClickHook() = 0;
 
-    // --- Select Area page, controls by id
-    virtual std::string AreaEditText(int id) = 0;
-    virtual void EnableAreaControl(int id, bool enable) = 0;
+    // --- Select Area page
+    virtual AreaTexts TypedArea() = 0;
+    virtual void EnableAreaControls(AreaControls which, bool enable) = 0;
 
     // --- status window
-    // Sets its paused flag and gives its Pause button the skin bitmap `bitmapPath`, then
-    // repaints it without erasing.
-    virtual void StatusSetPaused(bool paused, const std::string& bitmapPath) = 0;
+    // Sets its paused flag and gives its Pause button the look of Resume (paused) or Pause.
+    virtual void StatusSetPaused(bool paused) = 0;
     virtual void StatusShow() = 0;
     virtual void StatusHide() = 0;
     // The size on the screen, in pixels, of the window given `width` × `height` in the units its
@@ -85,8 +97,8 @@ public:
     virtual PixelSize StatusPixelSize(int width, int height) { return {width, height}; }
     // Position and size in screen pixels, topmost.
     virtual void StatusPlace(int x, int y, int width, int height) = 0;
-    virtual void StatusStartTimer(int id, int ms) = 0;
-    virtual void StatusKillTimer(int id) = 0;
+    // Starts (true) or stops its clock, which counts the seconds recorded.
+    virtual void StatusRunClock(bool run) = 0;
     virtual std::int64_t StatusElapsedSeconds() = 0;
     virtual void StatusResetElapsed() = 0;
     // The recording stops after `seconds` (0: no time set): the window shows the time left.

@@ -106,9 +106,9 @@ void CShowStatusDlg::LoadPauseStrip(const char* name) {
     pause_->SetStrip(skin::LoadImageFile(SkinPath(name)));
 }
 
-void CShowStatusDlg::SetPausedLook(bool paused, const std::string& stripPath) {
+void CShowStatusDlg::SetPausedLook(bool paused) {
     StatusPaused = paused ? 1 : 0;
-    pause_->SetStrip(skin::LoadImageFile(stripPath));
+    LoadPauseStrip(paused ? "showstatus_start.bmp" : "showstatus_pause.bmp");
     update();
 }
 

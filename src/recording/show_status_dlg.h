@@ -23,6 +23,10 @@ class CCustomToolTipCtrl;
 
 namespace recording {
 
+// The clock of the time recorded: a timer of the window.
+constexpr int kStatusTimerId = 1;
+constexpr int kStatusTimerMs = 1000;
+
 // Seconds as "%H:%M:%S" of a time span: hours wrap at 24.
 std::string FormatElapsed(std::uint64_t seconds);
 // The time left of `total` seconds after `elapsed`, as "-h:mm:ss" (never below "-0:00:00").
@@ -45,8 +49,8 @@ public:
     std::uint64_t ElapsedSeconds = 0;
 
     // The main window's own pause, resume and stop: the paused flag and the Pause button's
-    // strip change, the tip stays; repaints without erasing.
-    void SetPausedLook(bool paused, const std::string& stripPath);
+    // strip (Resume while paused) change, the tip stays; repaints without erasing.
+    void SetPausedLook(bool paused);
 
     // Timers by id; a running timer's id started again restarts it.
     void SetTimer(int id, int ms);

@@ -1,6 +1,7 @@
 #include "companions/clickwatch/clickwatch.h"
 
 #include "platform/core/messages.h"
+#include "platform/x11/extension_record.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -77,6 +78,7 @@ std::map<platform::WindowHandle, std::unique_ptr<Hook>> hooks;
 int SetHook(platform::WindowHandle window) {
     std::lock_guard lock(hooksMutex);
     if (hooks.count(window)) return 1;
+    platform::HoldExtensionRecord();  // XInput2's events pass through that record on the hook's thread
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
     int opcode = 0, event = 0, error = 0;

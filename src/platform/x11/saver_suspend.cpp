@@ -1,5 +1,7 @@
 #include "platform/x11/saver_suspend.h"
 
+#include "platform/x11/extension_record.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
@@ -8,6 +10,7 @@ namespace platform {
 
 std::string SaverSuspend::Suspend() {
     if (display_) return {};
+    HoldExtensionRecord();  // the recording thread opens its screen copy meanwhile
     display_ = XOpenDisplay(nullptr);
     if (!display_) return {};
     std::string line = "X screen saver";

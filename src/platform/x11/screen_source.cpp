@@ -1,6 +1,7 @@
 #include "platform/x11/screen_source.h"
 
 #include "platform/core/pack_rows.h"
+#include "platform/x11/extension_record.h"
 #include "platform/x11/x_errors.h"
 
 #include <X11/Xlib.h>
@@ -253,6 +254,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ScreenSource> OpenScreenSource(std::string* note, bool allowShm) {
+    HoldExtensionRecord();  // MIT-SHM, while another thread may be opening its own connection
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         if (note) *note = "Screen copy: no X display";

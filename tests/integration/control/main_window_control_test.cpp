@@ -1,6 +1,7 @@
 // The main window's hot keys and status window: F8, F9 and F10 pressed on the desktop start,
 // pause, resume and stop a real recording; the status window is placed by the recorded area and
-// counts only the seconds spent recording.
+// counts only the seconds spent recording; the recording host shows the run state on the buttons
+// and reaches the Select Area page.
 #include "app/hot_keys.h"
 #include "app/main_recording_host.h"
 #include "app/main_skin_layout.h"
@@ -8,9 +9,11 @@
 #include "area/region_dlg.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/paths.h"
+#include "platform/ui/dialog_builder.h"
 #include "recording/recording_control.h"
 #include "recording/recording_messages.h"
 #include "recording/show_status_dlg.h"
+#include "resources/resource_ids.h"
 #include "skin/bmp_button.h"
 #include "support/main_window_fixture.h"
 #include "support/test_support.h"
@@ -20,9 +23,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <X11/keysym.h>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +106,69 @@ TEST_F(MainWindowControlTest, StatusWindowIsPlacedBelowTheAreaOrAboveItAtTheScre
         EXPECT_FALSE(Status()->isVisible()) << c.name;
         EXPECT_FALSE(Status()->TimerRunning(recording::kStatusTimerId)) << c.name;
     }
+}
+
+// The host shows each run state on Start, Pause and Stop whatever was shown before, reads the
+// boxes as typed, and turns the Select Area page's controls off and on in their two groups (the
+// up-down buttons following their boxes).
+TEST_F(MainWindowControlTest, TheHostShowsTheRunStateAndReachesTheAreaPage) {
+    CRiviveZuzuveDlg& dlg = Show();
+    app::MainRecordingHost& host = *dlg.RecordingHost();
+    auto buttons = [&] {  // Start, Pause, Stop
+        std::string shown;
+        for (int id : {app::IDC_START, app::IDC_PAUSE, app::IDC_STOP})
+            shown += dlg.Control(id)->isEnabled() ? '1' : '0';
+        return shown;
+    };
+    EXPECT_EQ(buttons(), "100") << "a new window is idle";
+    using recording::RunState;
+    const struct {
+        RunState state;
+        const char* name;
+        const char* buttons;
+    } states[] = {{RunState::Idle, "idle", "100"},
+                  {RunState::Recording, "recording", "011"},
+                  {RunState::Paused, "paused", "101"}};
+    for (const auto& from : states)
+        for (const auto& to : states) {
+            host.ShowRunState(from.state);
+            host.ShowRunState(to.state);
+            EXPECT_EQ(buttons(), to.buttons) << from.name << " to " << to.name;
+        }
+
+    auto* page = qobject_cast<area::CRegionDlg*>(dlg.Page(0));
+    ASSERT_NE(page, nullptr);
+    page->RegionOverlayOpen = 1;  // the page leaves the boxes as written
+    page->WriteBoxes({-5, 70, 3000, 40});
+    page->Edit(area::Box::Height)->setText(" 40x");
+    page->RegionOverlayOpen = 0;
+    const recording::AreaTexts typed = host.TypedArea();
+    EXPECT_EQ(typed.left + "|" + typed.top + "|" + typed.width + "|" + typed.height, "-5|70|3000| 40x");
+
+    using namespace resources::region_page;
+    const int modeChoices[] = {IDC_FULL_SCREEN, IDC_SELECTED_REGION, IDC_MONITOR};
+    const int regionControls[] = {IDC_EDIT_LEFT,     IDC_EDIT_TOP,      IDC_EDIT_WIDTH,    IDC_EDIT_HEIGHT,
+                                  IDC_SPIN_LEFT,     IDC_SPIN_TOP,      IDC_SPIN_WIDTH,    IDC_SPIN_HEIGHT,
+                                  IDC_LABEL_LEFT,    IDC_LABEL_TOP,     IDC_LABEL_WIDTH,   IDC_LABEL_HEIGHT,
+                                  IDC_SELECT_WINDOW, IDC_SELECT_REGION, IDC_SHOW_FLASHING, IDC_SHOW_SELECTED};
+    auto enabled = [&](const auto& ids) {
+        std::string shown;
+        for (int id : ids) {
+            QWidget* control = platform::GetDlgItem(page, id);
+            shown += !control ? '?' : control->isEnabled() ? '1' : '0';
+        }
+        return shown;
+    };
+    const std::string allOn(std::size(regionControls), '1'), allOff(std::size(regionControls), '0');
+    host.EnableAreaControls(recording::AreaControls::All, false);
+    EXPECT_EQ(enabled(modeChoices), "000");
+    EXPECT_EQ(enabled(regionControls), allOff);
+    host.EnableAreaControls(recording::AreaControls::ModeChoices, true);
+    EXPECT_EQ(enabled(modeChoices), "111");
+    EXPECT_EQ(enabled(regionControls), allOff) << "the mode choices alone";
+    host.EnableAreaControls(recording::AreaControls::All, true);
+    EXPECT_EQ(enabled(modeChoices), "111");
+    EXPECT_EQ(enabled(regionControls), allOn);
 }
 
 TEST_F(MainWindowControlTest, ElapsedTimeLeavesOutPausesAndIsTakenAtStop) {

@@ -5,15 +5,12 @@
 #include "recording/recording_control.h"
 #include "recording/recording_messages.h"
 #include "recording/temp_files.h"
-#include "resources/resource_ids.h"
 #include "support/test_support.h"
 #include "unit/recording/fake_host.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-
-using namespace resources::region_page;
 
 namespace {
 
@@ -52,8 +49,7 @@ TEST(RecordingControlE2E, StartPauseResumeStopThenStartAgainAfterTheFinalMessage
     host.mainWindow = window.Handle();
     host.settings.RecordMode = 0;
     host.settings.FrameRate = 20;
-    host.edits = {{IDC_EDIT_LEFT, "40"}, {IDC_EDIT_TOP, "500"},
-                  {IDC_EDIT_WIDTH, "64"}, {IDC_EDIT_HEIGHT, "48"}};
+    host.typed = {"40", "500", "64", "48"};
     auto frame = recording::CFlashingWnd::Create(1920, 1080);
     {
         recording::RecordingControl control(host, frame.get(), recording::RealAviApi());

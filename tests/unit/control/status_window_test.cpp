@@ -143,9 +143,13 @@ TEST_F(StatusWindowTest, PauseButtonTogglesPauseAndResumeWithItsStripAndTip) {
 TEST_F(StatusWindowTest, MainWindowsOwnPauseChangesFlagAndStripButNotTheTip) {
     dlg->OnPauseButton();  // tip now StartTip
     dlg->OnPauseButton();  // tip now PauseTip
-    dlg->SetPausedLook(true, platform::GetProgramFolder() + "skins/showstatus_start.bmp");
+    dlg->SetPausedLook(true);
     EXPECT_EQ(dlg->StatusPaused, 1);
     EXPECT_EQ(Drawn(dlg->PauseButton()), DrawnFrom("showstatus_start.bmp"));
+    EXPECT_EQ(TipOfPause(), GetText("StatusInfo", "PauseTip"));
+    dlg->SetPausedLook(false);
+    EXPECT_EQ(dlg->StatusPaused, 0);
+    EXPECT_EQ(Drawn(dlg->PauseButton()), DrawnFrom("showstatus_pause.bmp"));
     EXPECT_EQ(TipOfPause(), GetText("StatusInfo", "PauseTip"));
     EXPECT_EQ(actions, "pause resume ");  // the main window is not called back
 }

@@ -1,10 +1,8 @@
 #pragma once
 // A stand-in for the main window, the Select Area page and the status window.
 #include "recording/recording_host.h"
-#include "resources/resource_ids.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,15 +14,13 @@ class FakeHost : public RecordingHost {
 public:
     settings::RecordSettings settings;
     std::atomic<std::int32_t> isRecording{0}, hookInstalled{0}, cancelConvert{0};
-    std::map<int, std::string> edits{{resources::region_page::IDC_EDIT_LEFT, "100"}, {resources::region_page::IDC_EDIT_TOP, "100"},
-                                     {resources::region_page::IDC_EDIT_WIDTH, "300"}, {resources::region_page::IDC_EDIT_HEIGHT, "200"}};
-    std::map<int, bool> buttons, areaControls;
-    std::vector<int> areaOrder;
+    AreaTexts typed{"100", "100", "300", "200"};
+    std::string shown = "-";  // the run state shown last: idle, recording, paused
+    std::vector<std::string> areaCalls;  // "all off", "modes on", ...
     std::vector<std::string> events;
     int screenWidth = 1920, screenHeight = 1080, waveIn = 1, hookResult = 7;
     int statusX = 0, statusY = 0, statusW = 0, statusH = 0;
-    bool statusPaused = false, statusVisible = false, timerRunning = false;
-    std::string statusBitmap;
+    bool statusPaused = false, statusVisible = false, clockRunning = false;
     std::int64_t elapsed = 0;
 
     platform::WindowHandle mainWindow = 42;
@@ -37,7 +33,9 @@ public:
     void MinimizeMain() override { events.push_back("minimize"); }
     void ShowMainForeground() override { events.push_back("show-main"); }
     void RestoreMainToTop() override { events.push_back("restore-main"); }
-    void EnableButton(int id, bool enable) override { buttons[id] = enable; }
+    void ShowRunState(RunState state) override {
+        shown = state == RunState::Idle ? "idle" : state == RunState::Recording ? "recording" : "paused";
+    }
     int ScreenWidth() override { return screenWidth; }
     int ScreenHeight() override { return screenHeight; }
     int desktopWidth = 0, desktopHeight = 0;  // 0: the screen's
@@ -51,15 +49,11 @@ public:
         return hookResult;
     }
     void RemoveClickHook() override { events.push_back("unhook"); }
-    std::string AreaEditText(int id) override { return edits[id]; }
-    void EnableAreaControl(int id, bool enable) override {
-        areaControls[id] = enable;
-        areaOrder.push_back(id);
+    AreaTexts TypedArea() override { return typed; }
+    void EnableAreaControls(AreaControls which, bool enable) override {
+        areaCalls.push_back(std::string(which == AreaControls::All ? "all" : "modes") + (enable ? " on" : " off"));
     }
-    void StatusSetPaused(bool paused, const std::string& bitmap) override {
-        statusPaused = paused;
-        statusBitmap = bitmap.substr(bitmap.rfind('/') + 1);
-    }
+    void StatusSetPaused(bool paused) override { statusPaused = paused; }
     void StatusShow() override {
         statusVisible = true;
         events.push_back("status-show");
@@ -72,15 +66,9 @@ public:
         statusX = x, statusY = y, statusW = w, statusH = h;
         events.push_back("status-place");
     }
-    void StatusStartTimer(int id, int ms) override {
-        EXPECT_EQ(id, 1);
-        EXPECT_EQ(ms, 1000);
-        timerRunning = true;
-    }
-    void StatusKillTimer(int id) override {
-        EXPECT_EQ(id, 1);
-        timerRunning = false;
-        events.push_back("kill-timer");
+    void StatusRunClock(bool run) override {
+        clockRunning = run;
+        if (!run) events.push_back("clock-stop");
     }
     std::int64_t StatusElapsedSeconds() override { return elapsed; }
     void StatusResetElapsed() override { elapsed = 0; }
@@ -90,12 +78,6 @@ public:
     std::string mainMonitor;
     std::vector<recording::Monitor> Monitors() override { return monitors; }
     std::string MainWindowMonitor() override { return mainMonitor; }
-
-    std::string ButtonState() {  // Start, Pause, Stop
-        std::string s;
-        for (int id : {resources::main_window::IDC_START, resources::main_window::IDC_PAUSE, resources::main_window::IDC_STOP}) s += buttons[id] ? '1' : '0';
-        return s;
-    }
 };
 
 }  // namespace rectest

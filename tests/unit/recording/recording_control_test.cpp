@@ -7,15 +7,12 @@
 #include "recording/temp_files.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/paths.h"
-#include "resources/resource_ids.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
 #include <map>
-
-using namespace resources::region_page;
 
 using namespace recording;
 
@@ -58,7 +55,7 @@ protected:
     }
     std::string State() {
         return std::to_string(host.isRecording.load()) + std::to_string(control.Job().Running.load()) +
-               std::to_string(control.Job().Paused.load()) + " " + host.ButtonState();
+               std::to_string(control.Job().Paused.load()) + " " + host.shown;
     }
     // What the recording thread does at its end.
     void ThreadEnds() { control.Job().ThreadActive = 0; }
@@ -96,8 +93,8 @@ TEST_F(ControlTest, RegionSidesBelowFifteenOrZeroAreRefused) {
     };
     for (const Case& c : cases) {
         testsupport::MessageBoxRecorder boxes;
-        host.edits[IDC_EDIT_WIDTH] = c.width;
-        host.edits[IDC_EDIT_HEIGHT] = c.height;
+        host.typed.width = c.width;
+        host.typed.height = c.height;
         frameCalls.clear();
         started.clear();
         control.OnStart();
@@ -106,12 +103,12 @@ TEST_F(ControlTest, RegionSidesBelowFifteenOrZeroAreRefused) {
             EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", c.box));
             EXPECT_EQ(boxes.Boxes()[0].caption, "");
             EXPECT_EQ(boxes.Boxes()[0].type & 0xF0, static_cast<unsigned>(platform::MB_ICONWARNING));
-            EXPECT_EQ(State(), "000 100") << c.width << "x" << c.height;
+            EXPECT_EQ(State(), "000 idle") << c.width << "x" << c.height;
             EXPECT_TRUE(started.empty());
             EXPECT_EQ(frameCalls, (std::vector<std::string>{"hide"})) << "frame stays hidden";
         } else {
             EXPECT_TRUE(boxes.Boxes().empty());
-            EXPECT_EQ(State(), "110 011");
+            EXPECT_EQ(State(), "110 recording");
             ASSERT_EQ(started.size(), 1u);
             EXPECT_EQ(host.settings.RecordRight, 15);
             control.OnStop();
@@ -136,7 +133,7 @@ TEST_F(ControlTest, StatusWindowSitsBelowTheAreaOrAboveItButNeverOnIt) {
     };
     for (const Case& c : cases) {
         host.settings.RecordMode = c.mode;
-        host.edits = {{IDC_EDIT_LEFT, c.left}, {IDC_EDIT_TOP, c.top}, {IDC_EDIT_WIDTH, c.width}, {IDC_EDIT_HEIGHT, c.height}};
+        host.typed = {c.left, c.top, c.width, c.height};
         control.OnStart();
         EXPECT_EQ(host.statusX, c.x) << c.top;
         EXPECT_EQ(host.statusY, c.y) << c.top;
@@ -161,47 +158,43 @@ TEST_F(ControlTest, StartMinimisesBeforeItStartsTheThreadAndShowsTheStatusWindow
         if (e == "minimize" || e == "thread" || e == "status-place" || e == "status-show")
             order.push_back(e);
     EXPECT_EQ(order, (std::vector<std::string>{"minimize", "thread", "status-place", "status-show"}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.clockRunning);
     EXPECT_EQ(control.Job().ThreadActive.load(), 1);
-    // The area controls are disabled in their fixed order, the monitor list last.
-    EXPECT_EQ(host.areaOrder, (std::vector<int>{1030, 1031, 1013, 1014, 1018, 1032, 1028, 1029,
-                                                1038, 1065, 1036, 1039, 1037, 1040, IDC_MONITOR}));
-    for (auto [id, enabled] : host.areaControls) EXPECT_FALSE(enabled) << id;
+    // Every area control is off, once, after the thread has started.
+    EXPECT_EQ(host.areaCalls, (std::vector<std::string>{"all off"}));
 }
 
 TEST_F(ControlTest, EveryTransitionOfTheStateTable) {
-    EXPECT_EQ(State(), "000 000");
+    EXPECT_EQ(State(), "000 -");
     control.OnPause();  // before any Start
-    EXPECT_EQ(State(), "000 000");
+    EXPECT_EQ(State(), "000 -");
     control.OnStart();
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     control.OnStart();  // while recording
     EXPECT_EQ(started.size(), 1u);
     control.OnPause();
-    EXPECT_EQ(State(), "111 101");
+    EXPECT_EQ(State(), "111 paused");
     EXPECT_TRUE(host.statusPaused);
-    EXPECT_EQ(host.statusBitmap, "showstatus_start.bmp");
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.clockRunning);
     control.OnPause();  // while paused
-    EXPECT_EQ(State(), "111 101");
+    EXPECT_EQ(State(), "111 paused");
 
-    host.edits[IDC_EDIT_LEFT] = "500";  // a resume takes no new area
+    host.typed.left = "500";  // a resume takes no new area
     control.OnStart();
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     EXPECT_EQ(started.size(), 1u) << "resuming starts no thread";
     EXPECT_EQ(control.Job().Left, 100);
     EXPECT_FALSE(host.statusPaused);
-    EXPECT_EQ(host.statusBitmap, "showstatus_pause.bmp");
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.clockRunning);
 
     host.elapsed = 0x100000007LL;
     host.statusVisible = true;
     control.OnStop();
-    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(State(), "000 idle");
     EXPECT_EQ(control.Job().RecordedSeconds, 7);
     EXPECT_EQ(host.elapsed, 0);
     EXPECT_FALSE(host.statusVisible);
-    for (auto [id, enabled] : host.areaControls) EXPECT_TRUE(enabled) << id;
+    EXPECT_EQ(host.areaCalls.back(), "all on");
 }
 
 TEST_F(ControlTest, StopStopsTheStatusTimerBeforeHidingTheStatusWindow) {
@@ -212,14 +205,14 @@ TEST_F(ControlTest, StopStopsTheStatusTimerBeforeHidingTheStatusWindow) {
     auto at = [this](const std::string& e) {
         return std::find(host.events.begin(), host.events.end(), e) - host.events.begin();
     };
-    EXPECT_LT(at("kill-timer"), at("status-hide"));
+    EXPECT_LT(at("clock-stop"), at("status-hide"));
     EXPECT_LT(at("status-hide"), static_cast<long>(host.events.size()));
     EXPECT_TRUE(log.Has("Stop Rivive Zuzuve"));
 
     rectest::LogTail idle;  // Stop while idle resets again and logs again
     control.OnStop();
     EXPECT_TRUE(idle.Has("Stop Rivive Zuzuve"));
-    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(State(), "000 idle");
 }
 
 TEST_F(ControlTest, AnInterruptionReturnsToIdleAndSaysWhyAndWhereTheFilesAreKept) {
@@ -259,13 +252,13 @@ TEST_F(ControlTest, AnInterruptionReturnsToIdleAndSaysWhyAndWhereTheFilesAreKept
         rectest::LogTail log;
         EXPECT_EQ(control.OnRecordInterrupted(c.reason, started.back().recordingNumber), 0);
         EXPECT_TRUE(log.Has("OnRecordInterrupted!"));
-        EXPECT_EQ(State(), "000 100") << "Start works again, Pause and Stop are off";
+        EXPECT_EQ(State(), "000 idle") << "Start works again, Pause and Stop are off";
         EXPECT_FALSE(host.statusVisible);
-        EXPECT_FALSE(host.timerRunning);
+        EXPECT_FALSE(host.clockRunning);
         EXPECT_FALSE(host.statusPaused);
         EXPECT_EQ(host.elapsed, 0);
         EXPECT_EQ(host.hookInstalled.load(), 0);
-        EXPECT_TRUE(host.areaControls[IDC_EDIT_WIDTH]);
+        EXPECT_EQ(host.areaCalls.back(), "all on");
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         const std::string text = boxes.Boxes()[0].text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
@@ -293,7 +286,7 @@ TEST_F(ControlTest, AnInterruptionOfAnEarlierRecordingLeavesTheCurrentOneRunning
     EXPECT_NE(started.back().recordingNumber, earlier);
     testsupport::MessageBoxRecorder boxes;
     control.OnRecordInterrupted(kInterruptWrite, earlier);
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     EXPECT_TRUE(host.statusVisible);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << "the earlier recording's fate is still told";
 }
@@ -328,7 +321,7 @@ TEST_F(ControlTest, AnInterruptionNamesTheFilesOfItsOwnEndRecord) {
     EXPECT_NE(text.find(earlierSound), std::string::npos) << text;
     EXPECT_EQ(text.find(currentVideo), std::string::npos) << text;
     EXPECT_FALSE(TakeInterrupted(earlier).has_value()) << "the record was taken";
-    EXPECT_EQ(State(), "110 011") << "the current recording goes on";
+    EXPECT_EQ(State(), "110 recording") << "the current recording goes on";
     control.OnStop();
     ThreadEnds();
 }
@@ -339,12 +332,12 @@ TEST_F(ControlTest, StartWhileThePreviousThreadIsClosingIsRefused) {
     rectest::LogTail log;
     control.OnStart();  // the thread has not posted its final message yet
     EXPECT_EQ(started.size(), 1u);
-    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(State(), "000 idle");
     EXPECT_TRUE(log.Has("Start refused"));
     ThreadEnds();
     control.OnStart();
     EXPECT_EQ(started.size(), 2u);
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
 }
 
 TEST_F(ControlTest, JobIsASnapshotOfTheSettings) {
@@ -434,8 +427,7 @@ TEST_F(ControlTest, ARegionBeyondTheScreenIsRecordedAtItsSizeAndTheSettingsKeepW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.left) + "," + c.top + " " + c.width + "x" + c.height);
-        host.edits = {{IDC_EDIT_LEFT, c.left}, {IDC_EDIT_TOP, c.top}, {IDC_EDIT_WIDTH, c.width},
-                      {IDC_EDIT_HEIGHT, c.height}};
+        host.typed = {c.left, c.top, c.width, c.height};
         rectest::LogTail log;
         control.OnStart();
         ASSERT_FALSE(started.empty());
@@ -504,7 +496,7 @@ TEST_F(ControlTest, APortalCastThatCannotBeOpenedIsSaidAndStartsNothing) {
         control.OnStart();
         ASSERT_EQ(boxes.Boxes().size(), 1u) << key;
         EXPECT_EQ(boxes.Boxes()[0].text, GetText("MsgBox", key));
-        EXPECT_EQ(State(), "000 100") << key;
+        EXPECT_EQ(State(), "000 idle") << key;
         EXPECT_TRUE(started.empty()) << key;
         EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "hook"), 0) << key;
     }
@@ -589,19 +581,19 @@ TEST_F(ControlTest, AStopWhileThePortalAsksTheUserStartsNothing) {
 
 TEST_F(ControlTest, HotKeysAndFlashFrameDispatch) {
     control.OnHotKey(kHotKeyStart, 0);
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     control.OnHotKey(0xB1A6, 0);
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     control.OnHotKey(kHotKeyPause, 0);
-    EXPECT_EQ(State(), "111 101");
+    EXPECT_EQ(State(), "111 paused");
     control.OnHotKey(kHotKeyStop, 0);
-    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(State(), "000 idle");
 
     frameCalls.clear();
-    host.edits = {{IDC_EDIT_LEFT, "100"}, {IDC_EDIT_TOP, "100"}, {IDC_EDIT_WIDTH, "300"}, {IDC_EDIT_HEIGHT, "x"}};
+    host.typed = {"100", "100", "300", "x"};
     EXPECT_EQ(control.OnFlashFrame(0, 0), 0);
     EXPECT_EQ(control.Job().Height, 0) << "no validation";
-    host.edits[IDC_EDIT_HEIGHT] = "200";
+    host.typed.height = "200";
     control.OnFlashFrame(0, 0);
     control.OnFlashFrame(2, 0);
     control.OnFlashFrame(1, 0);
@@ -612,10 +604,9 @@ TEST_F(ControlTest, HotKeysAndFlashFrameDispatch) {
 TEST_F(ControlTest, StopAfterFullScreenEnablesOnlyTheModeButtons) {
     host.settings.RecordMode = 1;
     control.OnStart();
-    host.areaControls.clear();
+    host.areaCalls.clear();
     control.OnStop();
-    EXPECT_EQ(host.areaControls, (std::map<int, bool>{{IDC_FULL_SCREEN, true}, {IDC_SELECTED_REGION, true},
-                                                      {IDC_MONITOR, true}}));
+    EXPECT_EQ(host.areaCalls, (std::vector<std::string>{"modes on"}));
 }
 
 TEST_F(ControlTest, MainWindowMessagesReachTheControl) {
@@ -623,17 +614,17 @@ TEST_F(ControlTest, MainWindowMessagesReachTheControl) {
     RecordingControl* routed = nullptr;
     RouteRecordingMessages(window, [&routed] { return routed; });
     EXPECT_EQ(platform::SendMessage(window.Handle(), platform::WM_HOTKEY, kHotKeyStart, 0), 0);
-    EXPECT_EQ(State(), "000 000") << "nothing reaches a control that is not there";
+    EXPECT_EQ(State(), "000 -") << "nothing reaches a control that is not there";
     routed = &control;
     frameCalls.clear();
     EXPECT_EQ(platform::SendMessage(window.Handle(), WM_USER_FLASHFRAME, 1, 0), 0);
     EXPECT_EQ(frameCalls, (std::vector<std::string>{"hide"}));
     platform::SendMessage(window.Handle(), platform::WM_HOTKEY, kHotKeyStart, 0);
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     testsupport::MessageBoxRecorder boxes;
     platform::PostMessage(window.Handle(), WM_USER_RECORDINTERRUPTED, 0, 0);
     EXPECT_TRUE(testsupport::WaitUntil([this] { return control.Job().Running == 0; }));
-    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(State(), "000 idle");
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
@@ -644,8 +635,8 @@ TEST_F(ControlTest, TooLittleFreeSpaceIsAskedAboutBeforeStart) {
     host.settings.AutoSaveDir = "/home/user/Videos";
     host.settings.StopAfter = 1;
     host.settings.StopAfterSeconds = 5;
-    host.edits[IDC_EDIT_WIDTH] = "300";
-    host.edits[IDC_EDIT_HEIGHT] = "200";
+    host.typed.width = "300";
+    host.typed.height = "200";
     freeSpace["/home/user/Videos"] = 300 * kMegabyte;
     struct Case {
         int answer;
@@ -662,7 +653,7 @@ TEST_F(ControlTest, TooLittleFreeSpaceIsAskedAboutBeforeStart) {
         EXPECT_EQ(boxes.Boxes()[0].type & 0xF, static_cast<unsigned>(platform::MB_YESNO));
         ASSERT_EQ(started.size(), c.starts ? 1u : 0u) << c.answer;
         if (!c.starts) {
-            EXPECT_EQ(State(), "000 100");
+            EXPECT_EQ(State(), "000 idle");
             continue;
         }
         const StopLimits& limits = started[0].limits;
@@ -691,17 +682,17 @@ TEST_F(ControlTest, TooLittleFreeSpaceIsAskedAboutBeforeStart) {
 // A recording that stopped itself is stopped as by Stop; a message that comes after a Stop, or
 // names another recording, changes nothing.
 TEST_F(ControlTest, ALimitReachedStopsAsStopDoes) {
-    host.edits[IDC_EDIT_WIDTH] = "300";
-    host.edits[IDC_EDIT_HEIGHT] = "200";
+    host.typed.width = "300";
+    host.typed.height = "200";
     control.OnStart();
     ASSERT_EQ(started.size(), 1u);
     const platform::LPARAM number = started[0].recordingNumber;
     control.OnLimitStop(kLimitTime, number + 1);  // not this recording's
-    EXPECT_EQ(State(), "110 011");
+    EXPECT_EQ(State(), "110 recording");
     rectest::LogTail log;
     host.elapsed = 5;
     control.OnLimitStop(kLimitTime, number);
-    EXPECT_EQ(State(), "000 100");
+    EXPECT_EQ(State(), "000 idle");
     EXPECT_EQ(control.Job().RecordedSeconds, 5);
     EXPECT_NE(log.Text().find("Stop Rivive Zuzuve"), std::string::npos);
     host.elapsed = 9;
@@ -712,8 +703,8 @@ TEST_F(ControlTest, ALimitReachedStopsAsStopDoes) {
 // The screen is held awake from Start, through a pause, to Stop, an interruption or a limit
 // reached, and at the recorder's exit; a refused Start holds nothing.
 TEST_F(ControlTest, TheScreenIsKeptAwakeJustWhileRecording) {
-    host.edits[IDC_EDIT_WIDTH] = "300";
-    host.edits[IDC_EDIT_HEIGHT] = "200";
+    host.typed.width = "300";
+    host.typed.height = "200";
     struct Case {
         const char* end;
         std::function<void()> act;
@@ -736,7 +727,7 @@ TEST_F(ControlTest, TheScreenIsKeptAwakeJustWhileRecording) {
         EXPECT_EQ(awake.back(), "release") << c.end;
     }
     awake.clear();
-    host.edits[IDC_EDIT_WIDTH] = "3";
+    host.typed.width = "3";
     control.OnStart();
     EXPECT_EQ(std::count(awake.begin(), awake.end(), "hold"), 0);
 }
