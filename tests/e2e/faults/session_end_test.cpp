@@ -181,7 +181,11 @@ TEST_F(LostDisplay, TheRecorderEndsWithinFiveSecondsAndTheNextStartOffersTheReco
     ::kill(static_cast<pid_t>(xvfb_.processId()), SIGKILL);
     ASSERT_TRUE(recorder_.waitForFinished(5000)) << "still running 5 s after its display ended\n" << Log();
     std::printf("ended %.2f s after the X server\n", std::chrono::duration<double>(Clock::now() - lost).count());
-    EXPECT_NE(Log().find("The recorder is ending during a recording"), std::string::npos) << Log();
+    // Closed by the ending recorder, or ended by itself first, its screen gone: kept either way.
+    const std::string log = Log();
+    EXPECT_TRUE(log.find("The recorder is ending during a recording") != std::string::npos ||
+                log.find("WM_USER_RECORDINTERRUPTED!") != std::string::npos)
+        << log;
 
     tmpdir_ = tmp_.Path();
     const std::string video = PrivateTemp() + "temp.avi";
