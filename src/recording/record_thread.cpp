@@ -170,6 +170,7 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
     const std::uint32_t loopStart = job.StartTime;
     std::uint32_t lastWritten = 0;
     bool anyWritten = false;
+    std::uint32_t handed = 0, passedOver = 0, onWritten = 0;
     LimitWatch watch(limits);
     FramePipeline pipeline(sink, writerQueue);
     const auto giveBack = [&] {
@@ -199,11 +200,14 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
 
         // A grab on a position already written (also a second one on 0) is dropped.
         if (position > lastWritten || (position == 0 && !anyWritten)) {
+            if (anyWritten) passedOver += position - lastWritten - 1;
             pipeline.Push(position, frame);
             lastWritten = position;
             anyWritten = true;
+            ++handed;
         } else {
             frames.FreeFrame(frame);
+            ++onWritten;
         }
         giveBack();
         if ((end.reason = pipeline.Failure()) != kFinished) break;
@@ -214,6 +218,11 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
     if (end.reason == kFinished) end.reason = written;
     if (const std::uint32_t dropped = pipeline.Dropped())
         WriteLogLine("The writer fell behind: " + std::to_string(dropped) + " frames were left out");
+    if (anyWritten)
+        WriteLogLine("Frame loop: " + std::to_string(lastWritten + 1) + " positions, " + std::to_string(handed) +
+                     " frames handed to the writer, " + std::to_string(passedOver) +
+                     " positions passed over by late grabs, " + std::to_string(onWritten) +
+                     " grabs on a position already written");
     return end;
 }
 
