@@ -201,8 +201,10 @@ Figures RecordWithRecorder(const Case& c, int seconds, std::string* log) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500 + 1000 * seconds));  // the start waits 0.5 s
         Output("xdotool key F10");
         WaitFor([&] {
+            // A name starting with a dot is a file still being written.
             for (const auto& entry : fs::directory_iterator(folder / "saved"))
-                if (entry.path().extension() == extension) saved = entry.path().string();
+                if (entry.path().extension() == extension && entry.path().filename().string()[0] != '.')
+                    saved = entry.path().string();
             return !saved.empty();
         }, 120);
         cpu = bench::CpuSeconds(pid) - cpuStart;
