@@ -17,10 +17,11 @@
 // figures fall short: distinct fps at least 29.5 at 30 fps up to 2560x1440 and 29 at 3840x2160;
 // at 1920x1080 and 60 fps at least 58 (AVI) and 55 (MP4); CPU per distinct frame and peak memory
 // below ffmpeg's.
-//   build/bench/recorder_rate [--runs N] [--program DIR] [SECONDS] [avi] [mp4] [WxH@RATE ...]
+//   build/bench/recorder_rate [--runs N] [--program DIR] [--keep DIR] [SECONDS] [avi] [mp4] [WxH@RATE ...]
 // (default 1 run, the program folder of this build, 10 s, both formats, 1280x720@30 1920x1080@30
 // 2560x1440@30 3840x2160@30 1920x1080@60). --program records with another build's program folder
-// (a copy kept for a comparison). Run it without $DISPLAY: it starts its own X servers.
+// (a copy kept for a comparison); --keep copies each recording into DIR (named by its row), to
+// look at. Run it without $DISPLAY: it starts its own X servers.
 #include "bench_process.h"
 #include "busy_window.h"
 
@@ -164,6 +165,7 @@ Losses ReadLosses(const std::string& log) {
 }
 
 std::string g_program = RZ_BENCH_BIN_DIR;
+std::string g_keep;  // a folder the recordings are copied into, for looking at (empty: none)
 
 // A copy of the program folder set up to record the whole screen at `rate` into `saved`.
 std::string PrepareProgram(const fs::path& folder, const Case& c) {
@@ -215,6 +217,11 @@ Figures RecordWithRecorder(const Case& c, int seconds, std::string* log) {
     log->assign(std::istreambuf_iterator<char>(in), {});
     Figures f;
     if (!saved.empty()) {
+        if (!g_keep.empty()) {
+            std::string name = c.Name();
+            std::replace(name.begin(), name.end(), ' ', '-');
+            fs::copy_file(saved, fs::path(g_keep) / (name + extension), fs::copy_options::overwrite_existing);
+        }
         f = CountFrames(saved, c);
         f.cpu = f.seconds > 0 ? cpu / f.seconds : 0;
         f.mb = mb;
@@ -341,6 +348,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--program" && i + 1 < argc) {
             g_program = argv[++i];
+        } else if (arg == "--keep" && i + 1 < argc) {
+            g_keep = argv[++i];
         } else if (arg == "avi" || arg == "mp4") {
             formats.push_back(arg == "avi" ? Format::kAvi : Format::kMp4);
         } else if (std::sscanf(arg.c_str(), "%dx%d@%d", &c.width, &c.height, &c.rate) == 3) {
