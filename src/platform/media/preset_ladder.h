@@ -35,8 +35,8 @@ private:
 const std::vector<std::string>& LivePresets();
 
 // The preset a live encoder of `width` x `height` at `frameRate` starts with (an index into
-// LivePresets()): the slowest one whose cost per pixel, as measured on two cores with the
-// grabbing beside it, leaves room for that many pixels a second.
+// LivePresets()): veryfast up to full HD at 30 fps, superfast up to 2560 x 1440 at 30 fps,
+// ultrafast above, so that a large picture does not spend its first seconds stepping down.
 std::size_t FirstLivePreset(int width, int height, int frameRate);
 
 }  // namespace platform::media
