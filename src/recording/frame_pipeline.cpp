@@ -1,7 +1,5 @@
 #include "recording/frame_pipeline.h"
 
-#include "platform/core/thread_priority.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -65,8 +63,6 @@ int FramePipeline::Drain() {
 }
 
 void FramePipeline::WriterLoop() {
-    // The frames wait for the writer in the queue; the grab must not wait for the writer.
-    platform::LowerThisThreadTo(platform::ThisThreadNice() + kWriterNiceSteps);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return draining_ || !waiting_.empty(); });

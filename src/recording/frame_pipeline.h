@@ -7,9 +7,6 @@
 // a gap in time, as a pass that overran leaves one. Frames come back (written or dropped) to the
 // recording thread, which frees them where it grabbed them; no frame memory is allocated here.
 //
-// The writer thread runs kWriterNiceSteps below the priority of the thread that made the
-// pipeline, so that on a busy processor the grab keeps its time and the writer takes the rest.
-//
 // Thread contract: Push, TakeReturned, Failure and Drain are called by the recording thread only;
 // the writer thread is the only caller of the sink's Write while the pipeline lives (the sink's
 // Open and SoundStarted come before it is made, its Close after Drain). The destructor drains.
@@ -24,9 +21,6 @@
 #include <vector>
 
 namespace recording {
-
-// How much lower than its maker the writer thread's priority is (in nice steps).
-constexpr int kWriterNiceSteps = 5;
 
 // The depth of the queue chosen by the frame's size (WriterQueueFor).
 constexpr std::size_t kWriterQueueBySize = ~std::size_t{0};

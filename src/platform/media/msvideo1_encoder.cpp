@@ -4,7 +4,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #include "platform/media/msvideo1_encoder.h"
 
-#include "platform/core/thread_priority.h"
 #include "platform/media/dib.h"
 
 #include <algorithm>
@@ -492,7 +491,6 @@ struct MsVideo1Encoder::Worker {
     std::condition_variable cv;
     bool has_job = false, done = false, quit = false;
     bool key = false;
-    int nice = 0;  // of the thread that handed the job
 };
 
 MsVideo1Encoder::MsVideo1Encoder(int width, int height, int quality, int key_frame_every, int threads)
@@ -526,10 +524,7 @@ MsVideo1Encoder::MsVideo1Encoder(int width, int height, int quality, int key_fra
                 if (w->quit) return;
                 w->has_job = false;
                 const bool key = w->key;
-                const int nice = w->nice;
                 lock.unlock();
-                // The helper works at the priority of the thread it helps.
-                platform::LowerThisThreadTo(nice);
                 RunRows(key);
                 lock.lock();
                 w->done = true;
@@ -579,7 +574,6 @@ const std::vector<std::uint8_t>& MsVideo1Encoder::Encode(const std::uint8_t* dib
         {
             std::lock_guard<std::mutex> lock(worker_->mutex);
             worker_->key = key;
-            worker_->nice = platform::ThisThreadNice();
             worker_->done = false;
             worker_->has_job = true;
         }

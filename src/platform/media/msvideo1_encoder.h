@@ -33,8 +33,7 @@
 //
 // Threads: every block row is coded on its own (a skip run never crosses a row end), so two threads
 // can share the rows of a frame (each takes the next uncoded row, which balances busy and quiet
-// parts of the picture) and the output is the same whether one or two threads do the work. The
-// helper thread works at the priority of the thread that calls Encode.
+// parts of the picture) and the output is the same whether one or two threads do the work.
 #include <cstddef>
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,6 @@
 // ending the writing with every frame handed back.
 #include "recording/frame_pipeline.h"
 
-#include "platform/core/thread_priority.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,28 +133,6 @@ TEST(FramePipeline, WithoutAQueueEachFrameIsWrittenAsItIsPushed) {
 }
 
 }  // namespace
-
-// The writer gives way to the thread that grabs: it writes below that thread's priority, which
-// stays as it was.
-TEST(FramePipeline, TheWriterRunsBelowThePriorityOfItsMaker) {
-    struct NiceSink final : recording::VideoSink {
-        const char* Extension() const override { return ".avi"; }
-        int Open(const std::string&, const std::uint8_t*, int) override { return kSinkOk; }
-        int Close() override { return kSinkOk; }
-        int Write(std::uint32_t, const std::uint8_t*) override {
-            nice = platform::ThisThreadNice();
-            return kSinkOk;
-        }
-        int nice = -100;
-    } sink;
-    const int maker = platform::ThisThreadNice();
-    Frames f;
-    FramePipeline pipeline(sink, 2);
-    pipeline.Push(0, f[0]);
-    EXPECT_EQ(pipeline.Drain(), kSinkOk);
-    EXPECT_EQ(sink.nice, std::min(maker + recording::kWriterNiceSteps, 19));
-    EXPECT_EQ(platform::ThisThreadNice(), maker);
-}
 
 // The queue's depth by the frame's size: more than two frames where they are small enough, never
 // more than kWaitingBytes of them beyond the two every size gets.
