@@ -1,8 +1,13 @@
 #include "recording/frame_pipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace recording {
+
+std::size_t WriterQueueFor(std::size_t frameBytes) {
+    return std::clamp<std::size_t>(kWaitingBytes / std::max<std::size_t>(frameBytes, 1), 2, 8);
+}
 
 FramePipeline::FramePipeline(VideoSink& sink, std::size_t depth) : sink_(sink), depth_(depth) {
     if (depth_ > 0) writer_ = std::thread([this] { WriterLoop(); });

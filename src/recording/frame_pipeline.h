@@ -22,6 +22,14 @@
 
 namespace recording {
 
+// The depth of the queue chosen by the frame's size (WriterQueueFor).
+constexpr std::size_t kWriterQueueBySize = ~std::size_t{0};
+
+// How many frames of `frameBytes` may wait for the writer: enough to ride out an encoder that
+// takes a few periods for some frames (kWaitingBytes at most, at least 2, at most 8).
+constexpr std::size_t kWaitingBytes = std::size_t{80} << 20;
+std::size_t WriterQueueFor(std::size_t frameBytes);
+
 class FramePipeline {
 public:
     // `depth`: how many frames may wait for the writer thread; 0: no thread, each frame is

@@ -170,7 +170,11 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
     const std::uint32_t loopStart = job.StartTime;
     std::uint32_t lastWritten = 0;
     bool anyWritten = false;
+    std::uint32_t handed = 0, passedOver = 0, onWritten = 0;
     LimitWatch watch(limits);
+    if (writerQueue == kWriterQueueBySize)
+        writerQueue = WriterQueueFor(static_cast<std::size_t>(DibStride(area.width, 24)) *
+                                     static_cast<std::size_t>(area.height));
     FramePipeline pipeline(sink, writerQueue);
     const auto giveBack = [&] {
         for (std::uint8_t* done : pipeline.TakeReturned()) frames.FreeFrame(done);
@@ -195,15 +199,18 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
         if (job.FirstFramePending)
             job.FirstFramePending = 0;
         else
-            position = FramePosition(job.FrameRate, elapsed);
+            position = PlaceGrab(job.FrameRate, elapsed, anyWritten ? lastWritten : ~0u);
 
         // A grab on a position already written (also a second one on 0) is dropped.
         if (position > lastWritten || (position == 0 && !anyWritten)) {
+            if (anyWritten) passedOver += position - lastWritten - 1;
             pipeline.Push(position, frame);
             lastWritten = position;
             anyWritten = true;
+            ++handed;
         } else {
             frames.FreeFrame(frame);
+            ++onWritten;
         }
         giveBack();
         if ((end.reason = pipeline.Failure()) != kFinished) break;
@@ -214,6 +221,11 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
     if (end.reason == kFinished) end.reason = written;
     if (const std::uint32_t dropped = pipeline.Dropped())
         WriteLogLine("The writer fell behind: " + std::to_string(dropped) + " frames were left out");
+    if (anyWritten)
+        WriteLogLine("Frame loop: " + std::to_string(lastWritten + 1) + " positions, " + std::to_string(handed) +
+                     " frames handed to the writer, " + std::to_string(passedOver) +
+                     " positions passed over by late grabs, " + std::to_string(onWritten) +
+                     " grabs on a position already written");
     return end;
 }
 
@@ -221,6 +233,14 @@ LoopEnd GrabUntilStopped(RecordJob& job, FrameSource& frames, VideoSink& sink, R
 
 std::uint32_t FramePosition(std::int32_t frameRate, std::uint32_t elapsed) {
     return static_cast<std::uint32_t>(std::uint64_t{elapsed} * static_cast<std::uint32_t>(frameRate) / 1000);
+}
+
+std::uint32_t PlaceGrab(std::int32_t frameRate, std::uint32_t elapsed, std::uint32_t lastWritten) {
+    const std::uint32_t position = FramePosition(frameRate, elapsed);
+    if (lastWritten == ~0u || position != lastWritten + 2) return position;
+    // Milliseconds-times-rate into its position: below 500 is its first half.
+    const std::uint64_t into = std::uint64_t{elapsed} * static_cast<std::uint32_t>(frameRate) - std::uint64_t{position} * 1000;
+    return into < 500 ? lastWritten + 1 : position;
 }
 
 int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::string& path,

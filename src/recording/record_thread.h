@@ -10,7 +10,8 @@
 // and then waits for the user-interface thread to clear Running (as Stop does) before it posts
 // WM_USER_RECORDFINISH, so that finishing reads what the Stop wrote.
 // Each frame is grabbed at the middle of its stream position's interval: the loop sleeps until
-// then, not a whole period, so every position is filled while a pass takes less than a period.
+// then, not a whole period, so every position is filled while a pass takes less than a period,
+// and one grab late by up to a period still fills its position (PlaceGrab).
 // Thread contract: RecordThreadProc runs on its own thread, one per recording. It shares with the
 // user-interface thread only the job's atomic flags (Running and Paused, read at least every
 // 50 ms; ClickState; ThreadActive, cleared after the final message as the thread's last use of
@@ -24,6 +25,7 @@
 #include "platform/x11/screen_source.h"
 #include "recording/avi_api.h"
 #include "recording/frame_capture.h"
+#include "recording/frame_pipeline.h"
 #include "recording/record_clock.h"
 #include "recording/record_job.h"
 #include "recording/stop_limits.h"
@@ -46,9 +48,10 @@ struct RecordEnvironment {
     AviApi* avi = nullptr;                 // the AVI calls (normally RealAviApi())
     std::shared_ptr<VideoSink> sink;       // null: chosen from the job (MakeVideoSink)
     RecordClock* clock = nullptr;          // null: the system clock
-    // Frames that may wait for the writer thread before the newest wins; a clock that is not
-    // real time (tests) needs room for all.
-    std::size_t writerQueue = 2;
+    // Frames that may wait for the writer thread before the newest wins (kWriterQueueBySize: as
+    // many as WriterQueueFor allows the frame's size); 0, for a clock that is not real time
+    // (tests): each written in turn.
+    std::size_t writerQueue = kWriterQueueBySize;
     // Opens the screen on the calling (recording) thread; null: the X display.
     std::function<std::unique_ptr<platform::ScreenSource>(std::string* note)> openScreen;
     const platform::CursorImage* cursor = nullptr;  // null: the standard arrow
@@ -70,5 +73,11 @@ int RecordVideo(const RecordEnvironment& env, FrameSource& frames, const std::st
 // Stream position of a frame grabbed `elapsed` ms after the start of the loop, in a stream of
 // `frameRate` positions per second, so that the picture keeps the recording's real time.
 std::uint32_t FramePosition(std::int32_t frameRate, std::uint32_t elapsed);
+
+// The position a grab made `elapsed` ms after the start fills, after `lastWritten` (~0u: none yet).
+// A grab in the first half of the position after the one still unfilled (a wake-up or a pass
+// late by up to one period past that one's middle) fills that one, so that one late grab leaves
+// no gap; a later one is placed where it falls and leaves the gap.
+std::uint32_t PlaceGrab(std::int32_t frameRate, std::uint32_t elapsed, std::uint32_t lastWritten);
 
 }  // namespace recording

@@ -6,7 +6,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -26,33 +25,30 @@ struct FrameDeleter {
 struct PacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-struct SwsDeleter {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct BufferDeleter {
     void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
 };
 
 class LavcH264Encoder final : public VideoEncoder {
 public:
-    bool Encode(const FrameRows& frame, std::int64_t position, const PacketSink& out) override {
-        if (!Convert(frame)) return false;
-        AVFrame* picture = yuv_.get();
+    bool TakesNv12() const override { return hwFrames_ != nullptr; }
+    bool Encode(AVFrame& picture, std::int64_t position, const PacketSink& out) override {
+        if (picture.width != codec_->width || picture.height != codec_->height) return false;
         // Key frames by time, not by frame count: skipped positions must not stretch a fragment.
         const bool key = position >= nextKey_;
         if (key) nextKey_ = position + codec_->gop_size;
         if (hwFrames_) {
             std::unique_ptr<AVFrame, FrameDeleter> surface(av_frame_alloc());
             if (!surface || av_hwframe_get_buffer(hwFrames_.get(), surface.get(), 0) < 0 ||
-                av_hwframe_transfer_data(surface.get(), yuv_.get(), 0) < 0)
+                av_hwframe_transfer_data(surface.get(), &picture, 0) < 0)
                 return false;
             surface->pts = position;
             surface->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             return Send(surface.get(), out);
         }
-        picture->pts = position;
-        picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        return Send(picture, out);
+        picture.pts = position;
+        picture.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        return Send(&picture, out);
     }
     bool Flush(const PacketSink& out) override { return Send(nullptr, out); }
     bool Describe(void* parameters) const override {
@@ -60,33 +56,11 @@ public:
     }
 
     std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
-    std::unique_ptr<AVFrame, FrameDeleter> yuv_;
     std::unique_ptr<AVPacket, PacketDeleter> packet_{av_packet_alloc()};
-    std::unique_ptr<SwsContext, SwsDeleter> sws_;
     std::unique_ptr<AVBufferRef, BufferDeleter> hwDevice_, hwFrames_;
-    int srcBits_ = 0;
     std::int64_t nextKey_ = 0;
 
 private:
-    // Bottom-up B,G,R rows to the encoder's planes; an odd last column or row is left out.
-    bool Convert(const FrameRows& frame) {
-        if (frame.width < codec_->width || frame.height < codec_->height) return false;
-        if (!sws_ || srcBits_ != frame.bitsPerPixel) {
-            const AVPixelFormat source = frame.bitsPerPixel == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
-            sws_.reset(sws_getContext(codec_->width, codec_->height, source, codec_->width, codec_->height,
-                                      static_cast<AVPixelFormat>(yuv_->format), SWS_POINT, nullptr, nullptr,
-                                      nullptr));
-            srcBits_ = frame.bitsPerPixel;
-            if (!sws_) return false;
-        }
-        if (av_frame_make_writable(yuv_.get()) < 0) return false;
-        const std::uint8_t* top = frame.data + static_cast<std::ptrdiff_t>(frame.height - 1) * frame.stride;
-        const std::uint8_t* planes[1] = {top};
-        const int strides[1] = {-frame.stride};
-        return sws_scale(sws_.get(), planes, strides, 0, codec_->height, yuv_->data, yuv_->linesize) ==
-               codec_->height;
-    }
-
     bool Send(AVFrame* picture, const PacketSink& out) {
         if (avcodec_send_frame(codec_.get(), picture) < 0) return false;
         for (;;) {
@@ -106,8 +80,7 @@ std::unique_ptr<LavcH264Encoder> NewContext(const char* name, int width, int hei
     if (!codec) return nullptr;
     auto encoder = std::make_unique<LavcH264Encoder>();
     encoder->codec_.reset(avcodec_alloc_context3(codec));
-    encoder->yuv_.reset(av_frame_alloc());
-    if (!encoder->codec_ || !encoder->yuv_ || !encoder->packet_) return nullptr;
+    if (!encoder->codec_ || !encoder->packet_) return nullptr;
     AVCodecContext* c = encoder->codec_.get();
     c->width = width & ~1;
     c->height = height & ~1;
@@ -118,14 +91,6 @@ std::unique_ptr<LavcH264Encoder> NewContext(const char* name, int width, int hei
     c->sample_aspect_ratio = AVRational{1, 1};
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return encoder;
-}
-
-bool AllocPicture(LavcH264Encoder& encoder, AVPixelFormat format) {
-    AVFrame* f = encoder.yuv_.get();
-    f->format = format;
-    f->width = encoder.codec_->width;
-    f->height = encoder.codec_->height;
-    return av_frame_get_buffer(f, 0) >= 0;
 }
 
 std::unique_ptr<VideoEncoder> OpenVaapi(int width, int height, int frameRate, int quality, bool globalHeader,
@@ -153,7 +118,7 @@ std::unique_ptr<VideoEncoder> OpenVaapi(int width, int height, int frameRate, in
         c->pix_fmt = AV_PIX_FMT_VAAPI;
         c->hw_frames_ctx = av_buffer_ref(frames);
         c->global_quality = CrfForQuality(quality);
-        if (avcodec_open2(c, c->codec, nullptr) < 0 || !AllocPicture(*encoder, AV_PIX_FMT_NV12)) continue;
+        if (avcodec_open2(c, c->codec, nullptr) < 0) continue;
         *note = "H.264 encoder: h264_vaapi on " + node;
         return encoder;
     }
@@ -187,15 +152,19 @@ std::unique_ptr<VideoEncoder> MakeH264Encoder(int width, int height, int frameRa
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", preset.c_str(), 0);
+    // No look-ahead or frame threads: each frame is encoded when it is handed over, its slices
+    // shared by the threads, so the time per frame is steady and a preset step flushes nothing.
+    av_dict_set(&options, "tune", "zerolatency", 0);
     av_dict_set_int(&options, "crf", CrfForQuality(quality), 0);
+    c->thread_count = 0;  // x264 sets the count by the cores
     const int opened = avcodec_open2(c, c->codec, &options);
     av_dict_free(&options);
-    if (opened < 0 || !AllocPicture(*encoder, AV_PIX_FMT_YUV420P)) {
+    if (opened < 0) {
         *note = vaapiNote + (vaapiNote.empty() ? "" : "; ") + "libx264 could not be opened";
         return nullptr;
     }
     *note = (vaapiNote.empty() ? std::string() : vaapiNote + "; ") + "H.264 encoder: libx264, preset " + preset +
-            ", crf " + std::to_string(CrfForQuality(quality));
+            ", zero latency, crf " + std::to_string(CrfForQuality(quality));
     return encoder;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/live_mp4_writer.h"
 
 #include "platform/media/pcm_feed.h"
+#include "platform/media/yuv_picture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,11 +29,14 @@ std::uint32_t SteadyMs() {
 
 int ErrnoOf(int averror) { return averror < 0 && averror > -4096 ? -averror : -1; }
 
+struct PictureDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using Picture = std::unique_ptr<AVFrame, PictureDeleter>;
+
 struct Queued {
-    std::vector<std::uint8_t> rows;
-    FrameRows shape;
+    Picture picture;
     std::int64_t position = 0;
-    std::uint32_t handedMs = 0;
 };
 
 }  // namespace
@@ -48,7 +52,7 @@ struct LiveMp4Writer::State {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Queued> queue;
-    std::vector<std::vector<std::uint8_t>> spare;
+    std::vector<Picture> spare;
     bool closing = false;
     std::string wavPath;
     std::string preset;
@@ -56,6 +60,7 @@ struct LiveMp4Writer::State {
     std::atomic<int> leftOut{0};
     std::thread thread;
     bool closed = false;
+    std::unique_ptr<YuvConverter> converter;  // the recording thread's
 
     // The encoding thread's own.
     std::unique_ptr<VideoEncoder> encoder;
@@ -198,12 +203,12 @@ void LiveMp4Writer::State::StepPreset() {
 }
 
 void LiveMp4Writer::State::EncodeFrame(Queued& item) {
-    item.shape.data = item.rows.data();
-    if (!encoder->Encode(item.shape, item.position, [this](AVPacket* p) { return TakeVideoPacket(p); })) {
+    const std::uint32_t start = Now();
+    if (!encoder->Encode(*item.picture, item.position, [this](AVPacket* p) { return TakeVideoPacket(p); })) {
         if (error.load() == 0) Fail(AVERROR_UNKNOWN);
         return;
     }
-    if (ladder && ladder->Observe(item.handedMs, Now())) StepPreset();
+    if (ladder && ladder->Observe(Now() - start)) StepPreset();
 }
 
 bool LiveMp4Writer::State::EncodeSound(bool final) {
@@ -279,7 +284,7 @@ void LiveMp4Writer::State::Run() {
         }
         if (have) {
             std::lock_guard lock(mutex);
-            spare.push_back(std::move(item.rows));
+            spare.push_back(std::move(item.picture));
         }
         if (last) break;
     }
@@ -324,15 +329,21 @@ std::unique_ptr<LiveMp4Writer> LiveMp4Writer::Create(const std::string& path, co
         };
     }
     const std::vector<std::string>& presets = LivePresets();
+    std::size_t first = FirstLivePreset(options.width, options.height, options.frameRate);
+    if (!options.firstPreset.empty())
+        first = static_cast<std::size_t>(std::find(presets.begin(), presets.end(), options.firstPreset) - presets.begin());
+    first = std::min(first, presets.size() - 1);
     std::string note;
-    s.encoder = s.options.makeEncoder(presets.front(), &note);
+    s.encoder = s.options.makeEncoder(presets[first], &note);
     s.Log(note);
     if (!s.encoder) return nullptr;
     s.hardware = note.find("vaapi") != std::string::npos;
     if (!s.hardware) {
-        s.ladder = std::make_unique<PresetLadder>(presets, static_cast<std::uint32_t>(1000 / std::max(1, options.frameRate)));
-        s.preset = presets.front();
+        s.ladder = std::make_unique<PresetLadder>(presets, static_cast<std::uint32_t>(1000 / std::max(1, options.frameRate)),
+                                                  first);
+        s.preset = presets[first];
     }
+    s.converter = std::make_unique<YuvConverter>(options.width, options.height, s.encoder->TakesNv12());
     s.videoBase = AVRational{1, std::max(1, options.frameRate)};
 
     if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str()) < 0 || !s.format) return nullptr;
@@ -362,8 +373,7 @@ bool LiveMp4Writer::WriteFrame(std::int64_t position, const FrameRows& frame) {
     State& s = *state_;
     if (!s.thread.joinable()) SetSound(nullptr);
     if (s.error.load() != 0) return false;
-    const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
-    std::vector<std::uint8_t> rows;
+    Queued item;
     {
         std::lock_guard lock(s.mutex);
         if (s.queue.size() >= static_cast<std::size_t>(std::max(1, s.options.queueFrames))) {
@@ -371,16 +381,16 @@ bool LiveMp4Writer::WriteFrame(std::int64_t position, const FrameRows& frame) {
             return true;
         }
         if (!s.spare.empty()) {
-            rows = std::move(s.spare.back());
+            item.picture = std::move(s.spare.back());
             s.spare.pop_back();
         }
     }
-    rows.assign(frame.data, frame.data + bytes);
-    Queued item;
-    item.rows = std::move(rows);
-    item.shape = frame;
+    if (!item.picture) item.picture.reset(s.converter->NewPicture());
+    if (!s.converter->Convert(frame, item.picture.get())) {
+        s.Fail(item.picture ? AVERROR_UNKNOWN : AVERROR(ENOMEM));
+        return false;
+    }
     item.position = position;
-    item.handedMs = s.Now();
     {
         std::lock_guard lock(s.mutex);
         s.queue.push_back(std::move(item));

@@ -10,9 +10,13 @@
 // video's time zero.
 //
 // The H.264 encoder is VA-API where a render node takes the job, else libx264 at constant
-// quality; libx264 starts at the first of LivePresets() and steps to a faster one when frames are
-// encoded late for more than a second (PresetLadder). Frames that find the queue full are not
-// encoded (a gap in time); the sound is never dropped.
+// quality, tuned for live capture (no look-ahead, the threads sharing each frame's slices, so
+// each frame costs about the same and none waits for later ones). libx264 starts at the preset
+// FirstLivePreset gives for the picture's size and rate and steps to a faster one when its time
+// per frame leaves no room (PresetLadder). WriteFrame converts the rows straight into the
+// encoder's planes on the caller's thread, so the encoding thread does nothing but encode and the
+// queue holds half the bytes of the rows. Frames that find the queue full are not encoded (a gap
+// in time); the sound is never dropped.
 //
 // Thread contract: one thread (the recording thread) calls SetSound, WriteFrame and Close;
 // an encoding thread of the writer's own encodes and writes the file, joined by Close (or the
@@ -25,6 +29,7 @@
 #include <memory>
 #include <string>
 
+struct AVFrame;
 struct AVPacket;
 
 namespace platform::media {
@@ -40,7 +45,10 @@ class VideoEncoder {
 public:
     using PacketSink = std::function<bool(AVPacket*)>;
     virtual ~VideoEncoder() = default;
-    virtual bool Encode(const FrameRows& frame, std::int64_t position, const PacketSink& out) = 0;
+    // The planes it takes: NV12 when true, else planar 4:2:0 (yuv_picture.h makes them).
+    virtual bool TakesNv12() const { return false; }
+    // Encodes `picture` (its pts and picture type are the encoder's to set).
+    virtual bool Encode(AVFrame& picture, std::int64_t position, const PacketSink& out) = 0;
     // Hands over the frames the encoder still holds.
     virtual bool Flush(const PacketSink& out) = 0;
     // The codec parameters of the stream (AVCodecParameters*), filled in.
@@ -59,6 +67,8 @@ struct LiveMp4Options {
     std::function<std::uint32_t()> clockMs;   // null: a steady clock
     std::function<void(const std::string&)> log;  // the choices and steps made; null: none
     int queueFrames = 8;  // frames waiting for the encoder at most
+    // The preset libx264 starts with (empty: FirstLivePreset for the size and rate).
+    std::string firstPreset;
 };
 
 class LiveMp4Writer {
@@ -94,7 +104,8 @@ private:
 };
 
 // The real encoders: h264_vaapi on the first working render node when `tryVaapi` (at most once per
-// writer), else libx264 at `preset`. `quality` 1 to 100 maps to a constant quality.
+// writer), else libx264 at `preset`, tuned for zero latency. `quality` 1 to 100 maps to a constant
+// quality.
 std::unique_ptr<VideoEncoder> MakeH264Encoder(int width, int height, int frameRate, int quality,
                                               const std::string& preset, bool tryVaapi, bool globalHeader,
                                               std::string* note);

@@ -2,35 +2,37 @@
 
 namespace platform::media {
 
-PresetLadder::PresetLadder(std::vector<std::string> presets, std::uint32_t frameMs)
+PresetLadder::PresetLadder(std::vector<std::string> presets, std::uint32_t frameMs, std::size_t first)
     : presets_(std::move(presets)), frameMs_(frameMs ? frameMs : 1) {
     if (presets_.empty()) presets_.push_back("ultrafast");
+    index_ = first < presets_.size() ? first : presets_.size() - 1;
 }
 
-bool PresetLadder::Observe(std::uint32_t handedMs, std::uint32_t doneMs) {
-    // Frames handed over before the last step show the old preset's backlog, not the new one.
-    if (stepped_ && static_cast<std::int32_t>(handedMs - steppedAt_) < 0) return false;
-    const bool late = static_cast<std::int32_t>(doneMs - handedMs) > static_cast<std::int32_t>(2 * frameMs_);
-    if (!late) {
-        behind_ = false;
-        return false;
-    }
-    if (!behind_) {
-        behind_ = true;
-        behindSince_ = handedMs + 2 * frameMs_;  // when it became late
-        return false;
-    }
-    if (doneMs - behindSince_ <= kBehindForMs || AtFastest()) return false;
+bool PresetLadder::Observe(std::uint32_t encodeMs) {
+    spentMs_ += encodeMs;
+    ++frames_;
+    if (spentMs_ < kJudgedAfterMs) return false;
+    // Above 9/10 of the period on the mean: the queue only grows.
+    const bool tooSlow = spentMs_ * 10 > std::uint64_t{frames_} * frameMs_ * 9;
+    spentMs_ = 0;
+    frames_ = 0;
+    if (!tooSlow || AtFastest()) return false;
     ++index_;
-    behind_ = false;
-    stepped_ = true;
-    steppedAt_ = doneMs;
     return true;
 }
 
 const std::vector<std::string>& LivePresets() {
     static const std::vector<std::string> presets{"veryfast", "superfast", "ultrafast"};
     return presets;
+}
+
+std::size_t FirstLivePreset(int width, int height, int frameRate) {
+    // With zero-latency tuning veryfast takes about 17 ms of processor per full-HD frame and
+    // ultrafast about half that; the grab and the conversion need their share of the two cores.
+    const double pixels = static_cast<double>(width) * height * frameRate;
+    if (pixels <= 1920.0 * 1080 * 30) return 0;
+    if (pixels <= 2560.0 * 1440 * 30) return 1;
+    return 2;
 }
 
 }  // namespace platform::media

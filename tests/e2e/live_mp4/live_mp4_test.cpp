@@ -1,5 +1,5 @@
-// An MP4 encoded while recording, through the real recorder: a minute of the whole screen at
-// 30 fps with sound and a pause in the middle is in place within 2 s of Stop, holds H.264 and
+// An MP4 encoded while recording, through the real recorder: a minute of the whole screen (of
+// the session's size: scripts/session --screen 3840x2160 runs it at 4K) at 30 fps with sound and a pause in the middle is in place within 2 s of Stop, holds H.264 and
 // AAC for the recording's length, and keeps the flashes of the flash-and-beep window with their
 // beeps.
 #include "support/av_sync.h"
@@ -21,6 +21,14 @@ std::string Probe(const std::string& path, const char* stream, const char* entry
                                          " -show_entries " + entry + " -of csv=p=0 '" + path + "'");
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
     return out;
+}
+
+// The X screen's size as "W,H" (the session's, 1920x1080 unless scripts/session --screen said).
+std::string ScreenSize() {
+    std::string out = testsupport::Shell("xdpyinfo | awk '/dimensions:/ {print $2; exit}'");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    const std::size_t x = out.find('x');
+    return x == std::string::npos ? out : out.substr(0, x) + "," + out.substr(x + 1);
 }
 
 TEST(LiveMp4, FullScreenMinuteIsReadyAtStopWithPictureAndSoundInStep) {
@@ -59,7 +67,7 @@ TEST(LiveMp4, FullScreenMinuteIsReadyAtStopWithPictureAndSoundInStep) {
     EXPECT_NE(run.log.find("H.264 encoder: "), std::string::npos) << run.log;
 
     EXPECT_EQ(Probe(run.output, "v:0", "stream=codec_name"), "h264");
-    EXPECT_EQ(Probe(run.output, "v:0", "stream=width,height"), "1920,1080");
+    EXPECT_EQ(Probe(run.output, "v:0", "stream=width,height"), ScreenSize());
     EXPECT_EQ(Probe(run.output, "a:0", "stream=codec_name"), "aac");
     const double length = std::atof(Probe(run.output, "v:0", "format=duration").c_str());
     std::printf("length %.3f s\n", length);

@@ -3,11 +3,13 @@
 #include "platform/media/live_mp4_writer.h"
 #include "platform/media/mp4_remux.h"
 #include "platform/media/preset_ladder.h"
+#include "platform/media/yuv_picture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
@@ -31,38 +33,48 @@ using platform::media::VideoEncoder;
 
 // ---- preset ladder --------------------------------------------------------------------------
 
+// Each frame takes the encoder `encodeMs`; the ladder is judged on the mean once a second has
+// been spent encoding.
 struct LadderCase {
     const char* name;
-    std::uint32_t encodeMs;  // each frame done this long after it was handed over
-    std::uint32_t forMs;     // frames handed over at 30 fps for this long
+    std::vector<std::pair<int, std::uint32_t>> frames;  // (count, ms each) in turn
     const char* expected;
 };
 
-TEST(PresetLadder, StepsOnlyAfterASecondBehind) {
+TEST(PresetLadder, StepsWhenTheMeanTimePerFrameLeavesNoRoom) {
     const LadderCase cases[] = {
-        {"on time", 30, 5000, "veryfast"},
-        {"one period late is on time", 66, 5000, "veryfast"},
-        {"late for under a second", 200, 700, "veryfast"},
-        {"late for over a second", 200, 1300, "superfast"},
-        {"late throughout", 200, 5000, "ultrafast"},
+        {"well within the period", {{300, 20}}, "veryfast"},
+        {"just within", {{300, 29}}, "veryfast"},
+        {"one slow frame a second", {{10, 20}, {1, 300}, {29, 20}, {1, 300}, {29, 20}}, "veryfast"},
+        {"over the period for under a second of encoding", {{18, 50}}, "veryfast"},
+        {"over the period for a second of encoding", {{20, 50}}, "superfast"},
+        {"over the period throughout", {{200, 50}}, "ultrafast"},
+        {"slow, then fast enough", {{20, 50}, {300, 20}}, "superfast"},
     };
     for (const LadderCase& c : cases) {
         PresetLadder ladder(platform::media::LivePresets(), 33);
-        for (std::uint32_t t = 0; t < c.forMs; t += 33) ladder.Observe(t, t + c.encodeMs);
+        for (const auto& [count, ms] : c.frames)
+            for (int i = 0; i < count; ++i) ladder.Observe(ms);
         EXPECT_EQ(ladder.Current(), c.expected) << c.name;
     }
 }
 
-TEST(PresetLadder, BacklogOfTheOldPresetDoesNotStepAgain) {
-    PresetLadder ladder(platform::media::LivePresets(), 33);
-    std::uint32_t t = 0;
-    for (; !ladder.Observe(t, t + 300); t += 33) ASSERT_LT(t, 3000u);
-    EXPECT_EQ(ladder.Current(), "superfast");
-    const std::uint32_t step = t + 300;
-    // Frames queued before the step come out late; the new preset then keeps up.
-    for (std::uint32_t u = t + 33; u < step; u += 33) EXPECT_FALSE(ladder.Observe(u, step + 400));
-    for (std::uint32_t u = step; u < step + 3000; u += 33) EXPECT_FALSE(ladder.Observe(u, u + 20));
-    EXPECT_EQ(ladder.Current(), "superfast");
+TEST(PresetLadder, StartsWhereTheSizeAndRateLeaveRoomAndStopsAtTheFastest) {
+    struct Case {
+        int width, height, rate;
+        const char* first;
+    } cases[] = {
+        {1280, 720, 30, "veryfast"},  {1920, 1080, 30, "veryfast"},  {2560, 1440, 30, "superfast"},
+        {3840, 2160, 30, "ultrafast"}, {1920, 1080, 60, "ultrafast"}, {640, 480, 60, "veryfast"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t first = platform::media::FirstLivePreset(c.width, c.height, c.rate);
+        PresetLadder ladder(platform::media::LivePresets(), 1000 / c.rate, first);
+        EXPECT_EQ(ladder.Current(), c.first) << c.width << "x" << c.height << "@" << c.rate;
+        for (int i = 0; i < 500; ++i) ladder.Observe(200);
+        EXPECT_EQ(ladder.Current(), "ultrafast");
+        EXPECT_TRUE(ladder.AtFastest());
+    }
 }
 
 // ---- helpers --------------------------------------------------------------------------------
@@ -111,13 +123,61 @@ std::shared_ptr<platform::media::PcmFeed> ToneFeed(double seconds) {
     return feed;
 }
 
+// ---- the encoder's planes -------------------------------------------------------------------
+
+// Bottom-up rows (the top of the picture last) reach the planes top first, an odd last column
+// and row are left out, and the colours land in the planes each format keeps them in.
+TEST(YuvConverter, TopOfThePictureComesFirstInPlanarAndNv12) {
+    // 7 x 5 at 24 bits: the top two rows red, the rest blue; the last (odd) row, at the bottom,
+    // green, which must not show.
+    const int width = 7, height = 5, stride = (width * 3 + 3) & ~3;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * height), 0);
+    for (int y = 0; y < height; ++y) {  // y counts rows from the top
+        std::uint8_t* row = rows.data() + (height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(y >= 2 && y < 4 ? 255 : 0),
+                                         static_cast<std::uint8_t>(y == 4 ? 255 : 0),
+                                         static_cast<std::uint8_t>(y < 2 ? 255 : 0)};
+            std::memcpy(row + x * 3, bgr, 3);
+        }
+    }
+    const FrameRows frame{rows.data(), width, height, stride, 24};
+    // BT.601 limited range: red is Y 82, U 90, V 240; blue is Y 41, U 240, V 110.
+    for (const bool nv12 : {false, true}) {
+        SCOPED_TRACE(nv12 ? "NV12" : "planar");
+        platform::media::YuvConverter converter(width, height, nv12);
+        AVFrame* picture = converter.NewPicture();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 6);
+        EXPECT_EQ(picture->height, 4);
+        ASSERT_TRUE(converter.Convert(frame, picture));
+        const auto at = [&](int plane, int x, int y) { return int{picture->data[plane][y * picture->linesize[plane] + x]}; };
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_NEAR(at(0, x, 0), 82, 2);
+            EXPECT_NEAR(at(0, x, 1), 82, 2);
+            EXPECT_NEAR(at(0, x, 2), 41, 2);
+            EXPECT_NEAR(at(0, x, 3), 41, 2);
+        }
+        // Chroma rows: 0 for the red rows, 1 for the blue; NV12 interleaves U and V in plane 1.
+        const int u0 = at(1, 0, 0), v0 = nv12 ? at(1, 1, 0) : at(2, 0, 0);
+        const int u1 = at(1, 0, 1), v1 = nv12 ? at(1, 1, 1) : at(2, 0, 1);
+        EXPECT_NEAR(u0, 90, 3);
+        EXPECT_NEAR(v0, 240, 3);
+        EXPECT_NEAR(u1, 240, 3);
+        EXPECT_NEAR(v1, 110, 3);
+        // Rows smaller than the pictures are refused.
+        EXPECT_FALSE(converter.Convert({rows.data(), 5, 5, stride, 24}, picture));
+        av_frame_free(&picture);
+    }
+}
+
 // ---- the writer ------------------------------------------------------------------------------
 
 // Takes `encodeMs` of wall time for each frame and writes no packets.
 class SlowEncoder final : public VideoEncoder {
 public:
     explicit SlowEncoder(int encodeMs) : encodeMs_(encodeMs) {}
-    bool Encode(const FrameRows&, std::int64_t, const PacketSink&) override {
+    bool Encode(AVFrame&, std::int64_t, const PacketSink&) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(encodeMs_));
         return true;
     }
@@ -182,7 +242,7 @@ TEST(LiveMp4Writer, SlowEncoderStepsToAFasterPresetAndKeepsTheSound) {
 class Slowed final : public VideoEncoder {
 public:
     Slowed(std::unique_ptr<VideoEncoder> inner, int extraMs) : inner_(std::move(inner)), extraMs_(extraMs) {}
-    bool Encode(const FrameRows& f, std::int64_t p, const PacketSink& out) override {
+    bool Encode(AVFrame& f, std::int64_t p, const PacketSink& out) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(extraMs_));
         return inner_->Encode(f, p, out);
     }

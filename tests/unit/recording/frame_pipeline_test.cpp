@@ -133,3 +133,21 @@ TEST(FramePipeline, WithoutAQueueEachFrameIsWrittenAsItIsPushed) {
 }
 
 }  // namespace
+
+// The queue's depth by the frame's size: more than two frames where they are small enough, never
+// more than kWaitingBytes of them beyond the two every size gets.
+TEST(WriterQueueFor, HoldsMoreFramesWhereTheyFitAndBoundsTheMemory) {
+    struct Case {
+        int width, height;
+        std::size_t atLeast;
+    } cases[] = {{640, 480, 8}, {1280, 720, 8}, {1920, 1080, 8}, {2560, 1440, 5}, {3840, 2160, 3}, {7680, 4320, 2}};
+    for (const Case& c : cases) {
+        const std::size_t bytes = static_cast<std::size_t>((c.width * 3 + 3) & ~3) * c.height;
+        const std::size_t depth = recording::WriterQueueFor(bytes);
+        EXPECT_GE(depth, c.atLeast) << c.width << "x" << c.height;
+        EXPECT_LE(depth, 8u);
+        if (depth > 2) {
+            EXPECT_LE(depth * bytes, recording::kWaitingBytes) << c.width << "x" << c.height;
+        }
+    }
+}

@@ -140,11 +140,11 @@ TEST_F(RecordVideoTest, GrabsOnAWrittenPositionAreDroppedWithoutError) {
     job.FrameRate = 30;
     job.MsPerFrame = 33;
     // A clock read for the wait may run ahead of the one read for the grab that follows (a
-    // device clock that jumps): 32 ms after the start is still position 0; 70 ms is position 2;
-    // 75 ms is 2 again.
-    clock.readings = {0, 100, 32, 100, 70, 200, 75};
+    // device clock that jumps): 32 ms after the start is still position 0; 70 ms, early in
+    // position 2, fills position 1, which was still open; 60 ms is 1 again.
+    clock.readings = {0, 100, 32, 100, 70, 200, 60};
     Run(4);
-    EXPECT_EQ(avi.positions, (std::vector<long>{0, 2}));
+    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1}));
     EXPECT_EQ(ended, (std::vector<std::string>{"finish"}));
 }
 
@@ -288,16 +288,50 @@ TEST_F(RecordVideoTest, PassesThatTakeTimeStillFillEveryPosition) {
     }
 }
 
-// A pass that overruns the next position's middle grabs again at once, on the position it is in.
-TEST_F(RecordVideoTest, AnOverrunningPassSkipsToThePositionItEndsIn) {
-    // 20 fps: the first pass takes 30 ms, the second (at 75 ms, position 1) 95 ms.
-    frames.onGrab = [this](int grab) {
-        if (grab == 1) clock.now += 30;
-        if (grab == 2) clock.now += 95;
+// A pass that overruns the next position's middle grabs again at once. Ending in the first half
+// of the position after, it fills the one it was due for; later, it leaves that one a gap.
+TEST_F(RecordVideoTest, AnOverrunningPassFillsItsPositionUnlessItEndsPastTheNextOnesMiddle) {
+    struct Case {
+        std::uint32_t secondPassMs;
+        std::vector<long> positions;
+    } cases[] = {{95, {0, 1, 2}}, {110, {0, 1, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.secondPassMs) + " ms");
+        rectest::FakeAvi counted;
+        rectest::FakeClock ticks;
+        ScriptedFrames source;
+        RecordEnvironment e = env;
+        e.avi = &counted;
+        e.clock = &ticks;
+        job.Running = 1;
+        // 20 fps: the first pass takes 30 ms, the second (at 75 ms, position 1) the case's.
+        source.onGrab = [&](int grab) {
+            if (grab == 1) ticks.now += 30;
+            if (grab == 2) ticks.now += c.secondPassMs;
+            if (grab >= 3) job.Running = 0;
+        };
+        RecordVideo(e, source, "/tmp/never-written.avi", 100, 100, 64, 48, 20);
+        EXPECT_EQ(counted.positions, c.positions);
+        EXPECT_EQ(ticks.sleeps, (std::vector<std::uint32_t>{45}));
+    }
+}
+
+// Where a grab lands after the last position filled: one late by less than a period past the
+// middle of the position it was due for still fills it; one that overran further, or a grab
+// further on, stays where it falls.
+TEST(PlaceGrab, ALateGrabFillsItsPositionUpToAPeriodPastItsMiddle) {
+    struct Case {
+        std::int32_t rate;
+        std::uint32_t elapsed, lastWritten, position;
+    } cases[] = {
+        {20, 75, 0, 1},    {20, 110, 0, 1},   {20, 124, 0, 1},  {20, 125, 0, 2},  {20, 160, 0, 3},
+        {20, 1000, 0, 20}, {30, 67, 0, 1},    {30, 83, 0, 1},   {30, 84, 0, 2},   {60, 40, 1, 2},
+        {60, 55, 1, 2},    {60, 59, 1, 3},
+        {20, 60, 1, 1},    {20, 0, ~0u, 0},   {20, 60, ~0u, 1},
     };
-    Run(3);
-    EXPECT_EQ(avi.positions, (std::vector<long>{0, 1, 3}));
-    EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{45}));
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceGrab(c.rate, c.elapsed, c.lastWritten), c.position)
+            << c.rate << " fps at " << c.elapsed << " after " << c.lastWritten;
 }
 
 // With the writer thread: a writer held up leaves out the oldest frames waiting, whose positions
