@@ -23,9 +23,14 @@ bool HasSound(const recording::FinishedRecording& rec) {
 void DeleteTemporaryFiles(const recording::FinishedRecording& rec) {
     DeleteFileQuietly(rec.tempAviPath);
     DeleteFileQuietly(rec.tempWavPath);
+    DeleteSoundTracks(rec.SoundTracks);
 }
 
 }  // namespace
+
+void DeleteSoundTracks(const std::vector<audio::SoundTrack>& tracks) {
+    for (const audio::SoundTrack& track : tracks) DeleteFileQuietly(track.path);
+}
 
 OutputStep StepFor(const recording::FinishedRecording& rec) {
     if (recording::IsEncodedWhileRecording(rec)) return OutputStep::kPlaceEncoded;
@@ -79,7 +84,7 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::stri
     int result = kMergeSaveFailed;
     const bool placed = WriteFileBeside(path, /*failIfExists=*/!replace, [&](const std::string& temp) {
         result = Merge_Video_And_Sound_File(rec.tempAviPath, rec.tempWavPath, temp, format.Have(), format.Format(),
-                                            format.Size(), 1, 1, context);
+                                            format.Size(), 1, 1, context, rec.SoundTracks);
         return result == kMergeJoined;
     }, /*defaultExtension=*/".avi");  // the join writes AVI under a name without an extension
     outcome.mergeResult = result;

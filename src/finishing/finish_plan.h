@@ -61,6 +61,9 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& recording, const std
                         const audio::CompressedSoundFormat& format, MergeApi* api,
                         const std::function<bool()>& stop = {});
 
+// Removes the files of a recording's source tracks.
+void DeleteSoundTracks(const std::vector<audio::SoundTrack>& tracks);
+
 // Video and sound as two files: the video at `path`, the sound at `path` + ".wav"; both or neither.
 // The temporary files go once both are in place.
 bool SaveSideBySide(const recording::FinishedRecording& recording, const std::string& path, bool replace);

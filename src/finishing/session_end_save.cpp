@@ -73,6 +73,7 @@ std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& fo
     }
     DeleteFileQuietly(rec.tempAviPath);
     DeleteFileQuietly(rec.tempWavPath);
+    DeleteSoundTracks(rec.SoundTracks);
     return {path};
 }
 
