@@ -12,6 +12,7 @@
 #include "wave_analysis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -60,8 +61,27 @@ double LastSeconds(const WaveFile& wave, double hz) {
     double sum = 0;
     int windows = 0;
     for (std::size_t at = first; at + window <= wave.samples.size(); at += window, ++windows)
-        sum += ToneLevel(wave, hz, at, window);
+        sum += WindowedToneLevel(wave, hz, at, window);
     return sum / std::max(windows, 1);
+}
+
+// What a reference shows of a steady tone over the stretch the levels are measured in: the last
+// two seconds before `stopped` (a margin on either side). The opening and closing of the capture's
+// own streams change the sinks' latency, which a monitor read beside them shows as a step.
+testsupport::StimulusVerdict Judged(testsupport::MonitorReference& reference, double hz, const std::string& which,
+                                    std::chrono::steady_clock::time_point stopped) {
+    const std::vector<double> samples = reference.Stop();
+    const std::int64_t stopUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(stopped.time_since_epoch()).count();
+    const auto at = [&](double secondsBeforeStop) {
+        const double us = static_cast<double>(stopUs - reference.StartedUs()) - secondsBeforeStop * 1e6;
+        return static_cast<std::size_t>(std::clamp(us * testsupport::MonitorReference::kRate / 1e6, 0.0,
+                                                   static_cast<double>(samples.size())));
+    };
+    const std::vector<double> stretch(samples.begin() + static_cast<std::ptrdiff_t>(at(2.5)),
+                                      samples.begin() + static_cast<std::ptrdiff_t>(at(-0.2)));
+    const std::string why = testsupport::ToneDropout(stretch, testsupport::MonitorReference::kRate, hz);
+    return {!why.empty(), which + why};
 }
 
 TEST_F(SeparateTracksTest, EachSourceHasItsOwnToneOnItsTrackAndTheMixHasBoth) {
@@ -69,10 +89,12 @@ TEST_F(SeparateTracksTest, EachSourceHasItsOwnToneOnItsTrackAndTheMixHasBoth) {
     ASSERT_TRUE(microphone.Loaded()) << "the microphone's null sink could not be made";
     SinePlayer computer(dir.Path(), true, 60, kComputerHz);
     ASSERT_TRUE(computer.Playing());
+    // The microphone's sink, new and idle until its tone began, settles to its player's latency.
+    Pump(1500);
     const TonesRun run = testsupport::RetryIfStimulusFailed([&] {
         TonesRun r;
         // Both tones as the server played them, beside the recorder.
-        ToneReference heard(dir.Path(), kMicrophoneHz);
+        testsupport::MonitorReference heard(dir.Path(), "rz_mic.monitor");
         testsupport::MonitorReference played(dir.Path(), "rz_null.monitor");
         CaptureHarness h(16, 1, 44100, dir.Path());
         h.settings.SoundFrom = settings::kSoundFromBoth;
@@ -87,12 +109,8 @@ TEST_F(SeparateTracksTest, EachSourceHasItsOwnToneOnItsTrackAndTheMixHasBoth) {
         h.Resume();
         Pump(2000);
         h.Stop();
-        r.stimulus = heard.Verdict();
-        if (!r.stimulus.failed) {
-            const std::string why = testsupport::ToneDropout(played.Stop(), testsupport::MonitorReference::kRate,
-                                                             kComputerHz);
-            r.stimulus = {!why.empty(), why};
-        }
+        r.stimulus = Judged(heard, kMicrophoneHz, "the microphone's tone: ", h.stopped);
+        if (!r.stimulus.failed) r.stimulus = Judged(played, kComputerHz, "the computer's tone: ", h.stopped);
         r.mix = ReadWave(h.capture->SoundFilePath());
         r.tracks = h.capture->SoundTracks();
         for (const audio::SoundTrack& track : r.tracks) r.own.push_back(ReadWave(track.path));
