@@ -1,6 +1,7 @@
 #include "finishing/finish_plan.h"
 #include "platform/core/exit_signals.h"
 
+#include "companions/diary/diary.h"
 #include "finishing/file_copy.h"
 #include "platform/media/avi_repair.h"
 #include "settings/record_settings.h"
@@ -61,6 +62,12 @@ bool CopyVideo(const recording::FinishedRecording& rec, const std::string& path,
     });
 }
 
+std::string TrackBeside(const std::string& path, const audio::SoundTrack& track) {
+    const std::size_t slash = track.path.find_last_of('/');
+    const std::size_t role = track.path.find(".source-", slash == std::string::npos ? 0 : slash);
+    return path + (role == std::string::npos ? ".source.wav" : track.path.substr(role));
+}
+
 bool SaveSideBySide(const recording::FinishedRecording& rec, const std::string& path, bool replace) {
     const std::string sound = path + ".wav";
     // The sound first: it never replaces anything, so a video that then fails can take it back.
@@ -69,6 +76,9 @@ bool SaveSideBySide(const recording::FinishedRecording& rec, const std::string& 
         DeleteFileQuietly(sound);
         return false;
     }
+    for (const audio::SoundTrack& track : rec.SoundTracks)
+        if (!CopyFileWithProgress(track.path, TrackBeside(path, track), /*failIfExists=*/true))
+            WriteLogLine("The track of " + track.name + " could not be saved beside the video: " + track.path);
     DeleteTemporaryFiles(rec);
     return true;
 }
@@ -114,6 +124,10 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::stri
         }
         outcome.kind = JoinOutcome::kSideBySide;
         outcome.saved = {path, path + ".wav"};
+        for (const audio::SoundTrack& track : rec.SoundTracks) {
+            struct stat st {};
+            if (::stat(TrackBeside(path, track).c_str(), &st) == 0) outcome.saved.push_back(TrackBeside(path, track));
+        }
         return outcome;
     }
     if (!CopyVideo(rec, path, replace)) {
