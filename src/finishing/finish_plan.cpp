@@ -98,46 +98,31 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::stri
         return result == kMergeJoined;
     }, /*defaultExtension=*/".avi");  // the join writes AVI under a name without an extension
     outcome.mergeResult = result;
+    const auto ended = [&outcome](JoinOutcome::Kind kind, std::vector<std::string> saved = {}) {
+        outcome.kind = kind;
+        outcome.saved = std::move(saved);
+        return outcome;
+    };
     if (result == kMergeJoined) {
-        if (!placed) {
-            outcome.kind = JoinOutcome::kNotPlaced;
-            return outcome;
-        }
+        if (!placed) return ended(JoinOutcome::kNotPlaced);
         DeleteTemporaryFiles(rec);
-        outcome.kind = JoinOutcome::kJoined;
-        outcome.saved = {path};
-        return outcome;
+        return ended(JoinOutcome::kJoined, {path});
     }
-    if (stop && stop()) {
-        outcome.kind = JoinOutcome::kStopped;
-        return outcome;
-    }
-    if (result == kMergeVideoError || result == kMergeNotVideo) {
-        outcome.kind = JoinOutcome::kKept;
-        return outcome;
-    }
+    if (stop && stop()) return ended(JoinOutcome::kStopped);
+    if (result == kMergeVideoError || result == kMergeNotVideo) return ended(JoinOutcome::kKept);
     // The sound could not be read or the save failed: what can be saved is, and nothing is lost.
     if (HasSound(rec)) {
-        if (!SaveSideBySide(rec, path, replace)) {
-            outcome.kind = JoinOutcome::kNotPlaced;
-            return outcome;
-        }
-        outcome.kind = JoinOutcome::kSideBySide;
-        outcome.saved = {path, path + ".wav"};
+        if (!SaveSideBySide(rec, path, replace)) return ended(JoinOutcome::kNotPlaced);
+        std::vector<std::string> saved = {path, path + ".wav"};
         for (const audio::SoundTrack& track : rec.SoundTracks) {
             struct stat st {};
-            if (::stat(TrackBeside(path, track).c_str(), &st) == 0) outcome.saved.push_back(TrackBeside(path, track));
+            if (::stat(TrackBeside(path, track).c_str(), &st) == 0) saved.push_back(TrackBeside(path, track));
         }
-        return outcome;
+        return ended(JoinOutcome::kSideBySide, std::move(saved));
     }
-    if (!CopyVideo(rec, path, replace)) {
-        outcome.kind = JoinOutcome::kNotPlaced;
-        return outcome;
-    }
+    if (!CopyVideo(rec, path, replace)) return ended(JoinOutcome::kNotPlaced);
     DeleteTemporaryFiles(rec);
-    outcome.kind = JoinOutcome::kVideoAlone;
-    outcome.saved = {path};
-    return outcome;
+    return ended(JoinOutcome::kVideoAlone, {path});
 }
 
 }  // namespace finishing

@@ -33,6 +33,18 @@ constexpr std::int64_t kFlashUs = 100000;
 constexpr double kBeepHz = 1000, kBeepLevel = 0.5;
 constexpr double kToneHz = 200, kToneLevel = 0.03;
 
+// A playback stream's buffer of mono 16-bit sound at kRate: the server keeps `targetMs` written
+// ahead and asks for more every `requestMs`.
+pa_buffer_attr PlaybackBuffer(int targetMs, int requestMs) {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(kRate * 2 * targetMs / 1000);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(kRate * 2 * requestMs / 1000);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    return attr;
+}
+
 std::int64_t NowUs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -102,12 +114,7 @@ struct Sound {
                 pa_stream_write(s, silence.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
             },
             nullptr);
-        pa_buffer_attr short_attr{};
-        short_attr.maxlength = static_cast<std::uint32_t>(-1);
-        short_attr.tlength = kRate * 2 * 30 / 1000;
-        short_attr.prebuf = static_cast<std::uint32_t>(-1);
-        short_attr.minreq = kRate * 2 * 5 / 1000;
-        short_attr.fragsize = static_cast<std::uint32_t>(-1);
+        const pa_buffer_attr short_attr = PlaybackBuffer(30, 5);
         bool connected = pa_stream_connect_playback(holder, nullptr, &short_attr, PA_STREAM_ADJUST_LATENCY,
                                                     nullptr, nullptr) == 0;
         stream = pa_stream_new(context, "flash-beep", &spec, nullptr);
@@ -116,12 +123,7 @@ struct Sound {
             this);
         // The beeps keep 300 ms written ahead, so that a machine late by less than
         // that does not shift them; the server's timing places each sample exactly.
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = kRate * 2 * 300 / 1000;
-        attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = kRate * 2 * 20 / 1000;
-        attr.fragsize = static_cast<std::uint32_t>(-1);
+        const pa_buffer_attr attr = PlaybackBuffer(300, 20);
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         connected = connected && pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0;
         pa_threaded_mainloop_unlock(loop);

@@ -228,6 +228,50 @@ TEST_F(ControlTest, AStartRefusedInAMessageBoxIsAnsweredAtOnce) {
     EXPECT_EQ(Command({"--status"}).out.rfind("idle ", 0), 0u);
 }
 
+// While a stop waits for the user in Save As, other commands are answered at once, and the stop
+// prints the chosen file once it is saved there.
+TEST_F(ControlTest, CommandsWhileSaveAsIsOpenAreAnsweredAndTheStopPrintsTheChosenFile) {
+    WriteConfig("[Area Settings]\nRecordMode=0\nRecordLeft=100\nRecordTop=100\nRecordRight=340\n"
+                "RecordBottom=260\n[Audio Settings]\nRecordAudio=0\n[Global Options]\nPlayVideo=0\n"
+                "[Output Settings]\nStopFreeSpace=0\nAutoSave=0\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Command({"--start"}).code, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    QProcess stop;
+    stop.start(QString::fromStdString(program_.File("RiviveZuzuve")), {"--stop"});
+    ASSERT_TRUE(stop.waitForStarted());
+    const auto saveAs = testsupport::WaitForWindows("^Save As$", 1, 20000);
+    ASSERT_EQ(saveAs.size(), 1u) << "no Save As dialog\n" << Log();
+
+    struct Asked {
+        const char* command;
+        int code;
+        const char* text;  // in standard output for 0, in standard error else
+    };
+    const Asked asked[] = {
+        {"--status", 0, "idle 0:00:00, replay buffer off"},
+        {"--pause", 1, "not recording"},
+        {"--stop", 1, "not recording"},
+    };
+    for (const Asked& a : asked) {
+        const Outcome o = Command({a.command});
+        EXPECT_EQ(o.code, a.code) << a.command << " " << Describe(o);
+        EXPECT_NE((a.code == 0 ? o.out : o.err).find(a.text), std::string::npos) << a.command << " " << Describe(o);
+        EXPECT_LT(o.ms, 10000) << a.command << " " << Describe(o);
+    }
+    EXPECT_EQ(stop.state(), QProcess::Running) << "the stop did not wait for the file";
+
+    const std::string chosen = out_ + "/chosen.avi";
+    testsupport::Run("xdotool", {"windowactivate", "--sync", saveAs[0]});
+    testsupport::Run("xdotool", {"type", "--delay", "20", chosen});
+    testsupport::Run("xdotool", {"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(stop.waitForFinished(kCommandDeadlineMs)) << "the stop hung after the file was chosen";
+    EXPECT_EQ(stop.exitCode(), 0);
+    EXPECT_EQ(stop.readAllStandardOutput().toStdString(), "recording stopped\n" + chosen + "\n");
+    EXPECT_GT(MediaSeconds(chosen), 1.0) << chosen;
+    e2eapp::AnswerBox(kBox, "", "Return");
+}
+
 TEST_F(ControlTest, TheServiceThroughGdbusIntrospectedWithItsSignalsSeen) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const Outcome introspect = Gdbus({"introspect", "--session", "--dest", kService, "--object-path", kPath});

@@ -98,10 +98,16 @@ TEST_F(SoundSourcesTest, EachChoiceRecordsItsSourcesAtTheirLevels) {
         std::printf("%s at 100 %%: 440 Hz %.4f (quietest 50 ms %.4f), 1100 Hz %.4f (%.4f)\n", c.name, at100.computer,
                     at100.leastComputer, at100.microphone, at100.leastMicrophone);
         // A tone that should be there is loud throughout; one that should not is 40 dB below it.
-        if (c.computer) EXPECT_GT(at100.leastComputer, 0.05);
-        if (c.microphone) EXPECT_GT(at100.leastMicrophone, 0.05);
-        if (!c.computer) EXPECT_LT(at100.computer, at100.microphone / 100);
-        if (!c.microphone) EXPECT_LT(at100.microphone, at100.computer / 100);
+        if (c.computer) {
+            EXPECT_GT(at100.leastComputer, 0.05);
+        } else {
+            EXPECT_LT(at100.computer, at100.microphone / 100);
+        }
+        if (c.microphone) {
+            EXPECT_GT(at100.leastMicrophone, 0.05);
+        } else {
+            EXPECT_LT(at100.microphone, at100.computer / 100);
+        }
         if (c.soundFrom == settings::kSoundFromBoth) full = at100;
     }
     // Each source at its own level in the mix, within 1 dB.

@@ -96,13 +96,11 @@ TEST_F(MainWindowTest, StoppedRecordingWithSoundBecomesOneAviInTheAutomaticFolde
     EXPECT_NEAR(sound, video, 0.75);
     EXPECT_FALSE(fs::exists(recording::TempAviPath()));
     ASSERT_NE(dlg.WaveInCapture(), nullptr);
-    // The sound's temporary file goes with the join's end, which may come a moment after the
-    // saved file is opened now that the join runs on a worker.
-    const std::string wav = dlg.WaveInCapture()->TempWavPath();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(wav); }, std::chrono::seconds(5)))
-        << wav << " " << (fs::exists(wav) ? fs::file_size(wav) : 0);
-    EXPECT_TRUE(testsupport::WaitUntil([] { return !finishing::CProgessDlg::Instance()->isVisible(); },
-                                       std::chrono::seconds(5)));
+    // The join removes the sound's temporary file before it tells the user, and has posted the
+    // progress window's hiding before that.
+    EXPECT_FALSE(fs::exists(dlg.WaveInCapture()->TempWavPath()));
+    ASSERT_TRUE(testsupport::ProcessPosted());
+    EXPECT_FALSE(finishing::CProgessDlg::Instance()->isVisible());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // stimulus got wrong, and nothing more, or a recorder's fault would be left out of the measure.
 #include "support/av_sync.h"
 #include "support/monitor_reference.h"
+#include "support/stimulus.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +79,38 @@ TEST(ToneReference, FindsADropoutOrAPhaseStepAfterTheToneBegins) {
     EXPECT_NE(testsupport::ToneDropout(stepped, kRate, 1000).find("phase"), std::string::npos);
 
     EXPECT_EQ(testsupport::ToneDropout(std::vector<double>(kRate), kRate, 1000), "no tone");
+}
+
+// A run is repeated once, and only when its stimulus failed; a stimulus that failed again fails
+// the test, and a recorder's result after a good stimulus stands as it is.
+struct CountedRun {
+    testsupport::StimulusVerdict stimulus;
+    int run = 0;
+};
+
+CountedRun RunWithFailures(int failures, int* runs) {
+    return testsupport::RetryIfStimulusFailed([&] {
+        CountedRun r;
+        r.run = ++*runs;
+        if (r.run <= failures) r.stimulus = {true, "a tone dropped out"};
+        return r;
+    });
+}
+
+TEST(StimulusRetry, RunsOnceMoreOnlyWhenTheStimulusFailed) {
+    struct Row {
+        int failures, runs;
+    };
+    for (const Row row : {Row{0, 1}, Row{1, 2}}) {
+        int runs = 0;
+        const CountedRun last = RunWithFailures(row.failures, &runs);
+        EXPECT_EQ(runs, row.runs) << row.failures;
+        EXPECT_FALSE(last.stimulus.failed) << row.failures;
+        EXPECT_EQ(last.run, row.runs);
+    }
+    int runs = 0;
+    EXPECT_NONFATAL_FAILURE(RunWithFailures(5, &runs), "inconclusive: the stimulus failed again");
+    EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ void WaylandDesktop::StartRecorder() {
     env.insert("TMPDIR", QString::fromStdString(tmp));
     recorder_.setProcessEnvironment(env);
     recorder_.setProcessChannelMode(QProcess::ForwardedChannels);
+    logMark_ = Log().size();
     recorder_.start(QString::fromStdString(dir_.File("RiviveZuzuve")), {});
     ASSERT_TRUE(recorder_.waitForStarted());
     auto main = testsupport::WaitForWindows(kMainWindow, 1, 20000);
@@ -79,7 +80,7 @@ std::string WaylandDesktop::Log() const {
 }
 
 bool WaylandDesktop::WaitForLog(const std::string& text, int seconds) const {
-    return testsupport::WaitUntil([&] { return Log().find(text) != std::string::npos; },
+    return testsupport::WaitUntil([&] { return Log().find(text, logMark_) != std::string::npos; },
                                   std::chrono::seconds(seconds));
 }
 

@@ -36,6 +36,7 @@ protected:
     // Closes the main window through sway, as the user would, and waits for the recorder to end.
     bool QuitRecorder();
     std::string Log() const;
+    // Waits until the log written since the last StartRecorder holds `text`.
     bool WaitForLog(const std::string& text, int seconds = 20) const;
 
     void StartBands();
@@ -62,6 +63,7 @@ protected:
     QProcess recorder_, bands_;
     std::string main_;
     QRect mainRect_;
+    std::size_t logMark_ = 0;  // the log's size when the recorder was last started
 };
 
 // The session's portal is the stand-in of tests/support: tests skip elsewhere.
