@@ -224,7 +224,7 @@ private:
     // sound of the buffer in hand.
     mutable std::mutex m_TracksMutex;
     std::vector<SoundTrack> m_Tracks;  // under m_TracksMutex
-    std::size_t m_TrackCount = 0;      // written before capture starts
+    std::atomic<std::size_t> m_TrackCount{0};  // written before capture starts
     std::atomic<CSoundFile*> m_TrackFiles[2] = {nullptr, nullptr};
     std::atomic<std::int32_t> m_TracksFailed{0};
     std::vector<char> m_TrackData[2];
