@@ -12,7 +12,6 @@
 #include "wave_analysis.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -65,22 +64,19 @@ double LastSeconds(const WaveFile& wave, double hz) {
     return sum / std::max(windows, 1);
 }
 
-// What a reference shows of a steady tone over the stretch the levels are measured in: the last
-// two seconds before `stopped` (a margin on either side). The opening and closing of the capture's
-// own streams change the sinks' latency, which a monitor read beside them shows as a step.
-testsupport::StimulusVerdict Judged(testsupport::MonitorReference& reference, double hz, const std::string& which,
-                                    std::chrono::steady_clock::time_point stopped) {
+// What a reference shows of a steady tone over the two seconds before the capture stopped, which
+// the levels are measured in: the reference is stopped right after the capture, and its end is
+// that instant (a margin of half a second left out). Only a dropout of its level counts: the
+// levels are measured over quarter seconds, which a step in the tone's phase does not change, and
+// a null sink read by several monitors at once steps its phase now and then.
+testsupport::StimulusVerdict Judged(testsupport::MonitorReference& reference, double hz, const std::string& which) {
     const std::vector<double> samples = reference.Stop();
-    const std::int64_t stopUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(stopped.time_since_epoch()).count();
-    const auto at = [&](double secondsBeforeStop) {
-        const double us = static_cast<double>(stopUs - reference.StartedUs()) - secondsBeforeStop * 1e6;
-        return static_cast<std::size_t>(std::clamp(us * testsupport::MonitorReference::kRate / 1e6, 0.0,
-                                                   static_cast<double>(samples.size())));
-    };
-    const std::vector<double> stretch(samples.begin() + static_cast<std::ptrdiff_t>(at(2.5)),
-                                      samples.begin() + static_cast<std::ptrdiff_t>(at(-0.2)));
-    const std::string why = testsupport::ToneDropout(stretch, testsupport::MonitorReference::kRate, hz);
+    const std::size_t rate = testsupport::MonitorReference::kRate;
+    if (samples.size() < 3 * rate) return {true, which + "the reference holds less than three seconds"};
+    const std::vector<double> stretch(samples.end() - static_cast<std::ptrdiff_t>(5 * rate / 2),
+                                      samples.end() - static_cast<std::ptrdiff_t>(rate / 2));
+    constexpr double kAnyPhaseStep = 4;  // radians: more than a step can be
+    const std::string why = testsupport::ToneDropout(stretch, testsupport::MonitorReference::kRate, hz, kAnyPhaseStep);
     return {!why.empty(), which + why};
 }
 
@@ -109,8 +105,8 @@ TEST_F(SeparateTracksTest, EachSourceHasItsOwnToneOnItsTrackAndTheMixHasBoth) {
         h.Resume();
         Pump(2000);
         h.Stop();
-        r.stimulus = Judged(heard, kMicrophoneHz, "the microphone's tone: ", h.stopped);
-        if (!r.stimulus.failed) r.stimulus = Judged(played, kComputerHz, "the computer's tone: ", h.stopped);
+        r.stimulus = Judged(heard, kMicrophoneHz, "the microphone's tone: ");
+        if (!r.stimulus.failed) r.stimulus = Judged(played, kComputerHz, "the computer's tone: ");
         r.mix = ReadWave(h.capture->SoundFilePath());
         r.tracks = h.capture->SoundTracks();
         for (const audio::SoundTrack& track : r.tracks) r.own.push_back(ReadWave(track.path));
