@@ -98,6 +98,8 @@ CAudioDlg::CAudioDlg(settings::RecordSettings& settings, SharedCompressedFormat&
     for (const LevelBox& box : kLevelBoxes)
         if (auto* edit = qobject_cast<QLineEdit*>(Control(box.edit)))
             connect(edit, &QLineEdit::textChanged, this, [this, id = box.edit] { OnLevelEdited(id); });
+    if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_SEPARATE_TRACKS)))
+        connect(box, &QAbstractButton::clicked, this, &CAudioDlg::OnSeparateTracks);
 }
 
 // A chosen program that plays nothing now keeps its rows, as does a chosen input that is gone
@@ -159,9 +161,12 @@ void CAudioDlg::InitSoundFrom() {
         settings_.*box.level = std::clamp<std::int32_t>(settings_.*box.level, 0, 200);
         if (edit) edit->setText(QString::number(settings_.*box.level));
     }
+    if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_SEPARATE_TRACKS)))
+        box->setChecked(settings_.SeparateTracks != 0);
 }
 
 // A level applies to the sources of the choice: the microphone's to the default or named input.
+// Separate tracks need two sources.
 void CAudioDlg::EnableLevels() {
     const std::int32_t from = settings_.SoundFrom;
     const bool on = settings_.RecordAudio != 0;
@@ -174,6 +179,12 @@ void CAudioDlg::EnableLevels() {
         for (int id : {box.edit, box.spin, box.label})
             if (QWidget* w = Control(id)) w->setEnabled(used);
     }
+    if (QWidget* box = Control(IDC_SEPARATE_TRACKS)) box->setEnabled(on && HasTwoSources(settings_));
+}
+
+void CAudioDlg::OnSeparateTracks() {
+    if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_SEPARATE_TRACKS)))
+        settings_.SeparateTracks = box->isChecked() ? 1 : 0;
 }
 
 void CAudioDlg::OnSoundFromChanged() {

@@ -7,7 +7,8 @@
 // input the sound server lists, or a program playing sound (alone or with the microphone), each
 // source with its level; the programs are looked up again every half second, and a chosen program
 // that plays nothing now stays in the list. It keeps the main window's sound line up to date,
-// saying so while the chosen program plays nothing.
+// saying so while the chosen program plays nothing. "Also keep each source on a track of its own"
+// (SeparateTracks) can be changed only while the sound comes from two sources.
 // Thread contract: user-interface thread only.
 #include "audio/compressed_format.h"
 #include "audio/sound_sources.h"
@@ -60,6 +61,7 @@ public:
     void OnVolumeControl();
     void OnSoundFromChanged();
     void OnLevelEdited(int id);
+    void OnSeparateTracks();
     // Looks up the programs playing now and renews the list's program rows.
     void RefreshPrograms();
 

@@ -3,11 +3,13 @@
 // Thread contract: every call comes from the recording thread, in this order:
 // FeedTo, OpenSoundFile, StartAudioRecording, (frame loop with PauseAt/ResumeAt),
 // StopAudioRecording, DestroySoundFile.
+#include "audio/sound_track.h"
 #include "platform/media/pcm_feed.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace audio {
 
@@ -15,7 +17,9 @@ class SoundCapture {
 public:
     virtual ~SoundCapture() = default;
     // Where the sound written to the file also goes, in memory (null: nowhere), for the recording
-    // about to open its sound file.
+    // about to open its sound file. With separate tracks the feed carries each source's own track
+    // beside the mix (PcmFeed::Tracks), for whatever encodes from it: the MP4 encoded while
+    // recording, or any other reader of the recording's sound in memory.
     virtual void FeedTo(std::shared_ptr<platform::media::PcmFeed> feed) { (void)feed; }
     // Names and creates the temporary WAVE file.
     virtual void OpenSoundFile() = 0;
@@ -46,6 +50,10 @@ public:
     virtual bool SoundFileComplete() const { return true; }
     // Full path of the sound file of this recording (empty when none was made).
     virtual std::string SoundFilePath() const { return {}; }
+    // Each source's own sound beside the mix, in files beside the sound file, when the settings
+    // ask for it and the sound comes from two sources; only files that were completed. Read after
+    // DestroySoundFile.
+    virtual std::vector<SoundTrack> SoundTracks() const { return {}; }
 };
 
 }  // namespace audio

@@ -33,7 +33,14 @@ platform::SoundSources SoundSourcesOf(const settings::RecordSettings& s) {
             break;
         default: break;
     }
+    sources.separateTracks = s.SeparateTracks != 0;
     return sources;
+}
+
+bool HasTwoSources(const settings::RecordSettings& s) {
+    using Kind = platform::SoundSources::Kind;
+    const Kind kind = SoundSourcesOf(s).kind;
+    return kind == Kind::Both || kind == Kind::ProgramAndMicrophone;
 }
 
 bool ChoosesProgram(const settings::RecordSettings& s) {

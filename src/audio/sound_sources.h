@@ -30,6 +30,10 @@ std::vector<SoundFromChoice> SoundFromChoices(const std::vector<platform::SoundI
 // The two rows of a program.
 void AddProgramChoices(std::vector<SoundFromChoice>& choices, const platform::SoundProgram& program);
 
+// True when the sound comes from two sources (the microphone with the computer's sound or with a
+// program): only then can each also be kept on a track of its own.
+bool HasTwoSources(const settings::RecordSettings& settings);
+
 // True when the settings choose a program.
 bool ChoosesProgram(const settings::RecordSettings& settings);
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 namespace audio {
 
@@ -92,8 +94,18 @@ void CWaveInCapture::OpenSoundFile() {
         m_Cuts.clear();
     }
     ReleaseSoundFile();
+    // The tracks' names do not depend on where their files go.
+    std::vector<std::string> trackNames;
+    for (const SoundTrack& track : SourceTracksOf(m_Sources, "temp.wav")) trackNames.push_back(track.name);
+    m_TrackCount = trackNames.size();
+    {
+        std::lock_guard lock(m_TracksMutex);
+        m_Tracks.clear();
+    }
+    m_TracksFailed = 0;
     if (auto feed = m_Feed.Copy())
-        feed->Begin({format.nChannels, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample});
+        feed->Begin({format.nChannels, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample},
+                    std::move(trackNames));
     if (!MakeTempWavPath(m_TempFolder(), m_TempWavPath)) {
         // No name is kept: the finishing stage must not take a file that is not ours.
         m_TempWavPath.clear();
@@ -103,8 +115,60 @@ void CWaveInCapture::OpenSoundFile() {
     }
     auto* file = new (std::nothrow) CSoundFile(m_TempWavPath, format);
     m_SoundFile = file;
-    if (!file || file->GetMode() != CSoundFile::Writing)
+    if (!file || file->GetMode() != CSoundFile::Writing) {
         MessageBox(m_Owner, GetText("MsgBox", "UnableCreateFile"), "", MB_OK);
+        return;
+    }
+    OpenTrackFiles();
+}
+
+void CWaveInCapture::OpenTrackFiles() {
+    std::vector<SoundTrack> tracks = SourceTracksOf(m_Sources, m_TempWavPath);
+    const WAVEFORMATEX format = CaptureFormat();
+    for (std::size_t i = 0; i < tracks.size() && i < 2; ++i) {
+        // A file of that name is not ours to replace.
+        struct stat st {};
+        if (::stat(tracks[i].path.c_str(), &st) == 0) {
+            WriteLogLine("The track of " + tracks[i].name + " cannot be made: " + tracks[i].path +
+                         " exists; the recording keeps its mix alone");
+            m_TracksFailed = 1;
+            ReleaseTrackFiles();
+            return;
+        }
+        auto* file = new (std::nothrow) CSoundFile(tracks[i].path, format);
+        m_TrackFiles[i] = file;
+        if (file && file->GetMode() == CSoundFile::Writing) continue;
+        WriteLogLine("The track of " + tracks[i].name + " could not be made: the recording keeps its mix alone");
+        m_TracksFailed = 1;
+        ReleaseTrackFiles();
+        return;
+    }
+    std::lock_guard lock(m_TracksMutex);
+    m_Tracks = std::move(tracks);
+}
+
+void CWaveInCapture::ReleaseTrackFiles() {
+    std::vector<std::string> made;
+    bool complete = m_TracksFailed == 0;
+    for (std::atomic<CSoundFile*>& slot : m_TrackFiles) {
+        CSoundFile* file = slot.exchange(nullptr);
+        if (!file) continue;
+        if (file->GetMode() == CSoundFile::Writing) {
+            if (!file->Close()) complete = false;
+            made.push_back(file->FileName());
+        }
+        delete file;
+    }
+    if (complete) return;
+    m_TracksFailed = 1;
+    for (const std::string& path : made) std::remove(path.c_str());
+    std::lock_guard lock(m_TracksMutex);
+    m_Tracks.clear();
+}
+
+std::vector<SoundTrack> CWaveInCapture::SoundTracks() const {
+    std::lock_guard lock(m_TracksMutex);
+    return m_Tracks;
 }
 
 void CWaveInCapture::AddInputBufferToQueue(HWAVEIN device, bool report) {
@@ -188,6 +252,10 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     TakeSourceNews(device);
+    // Each buffer's share of the sources' own sound is taken whether it is written or not.
+    const bool withTracks =
+        m_TrackCount > 0 &&
+        m_WaveInApi.waveInTakeSourceTracks(device, header->dwBytesRecorded, m_TrackData) == MMSYSERR_NOERROR;
     const std::atomic<std::int32_t>* running = m_Running.load(std::memory_order_acquire);
     if (running && running->load() && !m_Stopping) {
         ReportStart(device);
@@ -209,7 +277,7 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
             if (m_WaveInApi.waveInGetStartInfo(device, &info) == MMSYSERR_NOERROR && info.known)
                 m_MissingFrames += info.silenceBytes / align;
         }
-        WriteUncut(*header);
+        WriteUncut(*header, withTracks ? m_TrackData : nullptr);
         if (!m_Stopping) {
             result = m_WaveInApi.waveInPrepareHeader(device, header, sizeof(WAVEHDR));
             if (result == MMSYSERR_NOERROR) {
@@ -369,13 +437,14 @@ void CWaveInCapture::FillGapTo(std::uint64_t frame, bool evenWhenStopping) {
                  " ms: silence fills the time the sound server was away");
 }
 
-void CWaveInCapture::WriteUncut(const WAVEHDR& header) {
+void CWaveInCapture::WriteUncut(const WAVEHDR& header, const std::vector<char>* tracks) {
     // Only what was recorded: a buffer handed back early holds less than its length.
     const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat().nBlockAlign);
-    WriteFrames(header.lpData, header.dwBytesRecorded / align);
+    WriteFrames(header.lpData, header.dwBytesRecorded / align, false, tracks);
 }
 
-std::uint64_t CWaveInCapture::WriteFrames(const char* data, std::uint64_t count, bool evenWhenStopping) {
+std::uint64_t CWaveInCapture::WriteFrames(const char* data, std::uint64_t count, bool evenWhenStopping,
+                                          const std::vector<char>* tracks) {
     const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat().nBlockAlign);
     const std::uint64_t first = m_FramesSeen;
     const std::uint64_t end = first + count;
@@ -393,17 +462,26 @@ std::uint64_t CWaveInCapture::WriteFrames(const char* data, std::uint64_t count,
     }
     std::uint64_t written = 0;
     std::vector<char> silence;
+    const char silent = static_cast<char>(CaptureFormat().wBitsPerSample == 8 ? 0x80 : 0);
     for (const auto& [from, to] : kept) {
         if (data) {
-            WriteSoundBuffer(CBuffer(const_cast<char*>(data) + (from - first) * align,
-                                     static_cast<std::uint32_t>((to - from) * align)));
+            const std::size_t offset = (from - first) * align;
+            const auto bytes = static_cast<std::uint32_t>((to - from) * align);
+            bool given = tracks != nullptr;
+            for (std::size_t i = 0; given && i < m_TrackCount && i < 2; ++i)
+                given = tracks[i].size() >= offset + bytes;
+            if (!given && m_TrackCount > 0) silence.assign(bytes, silent);
+            const char* own[2] = {nullptr, nullptr};
+            for (std::size_t i = 0; i < m_TrackCount && i < 2; ++i)
+                own[i] = given ? tracks[i].data() + offset : silence.data();
+            WriteSoundBuffer(CBuffer(const_cast<char*>(data) + offset, bytes), own);
         } else {
             constexpr std::uint64_t kChunkFrames = 8192;
-            silence.assign(std::min(to - from, kChunkFrames) * align,
-                           static_cast<char>(CaptureFormat().wBitsPerSample == 8 ? 0x80 : 0));
+            silence.assign(std::min(to - from, kChunkFrames) * align, silent);
+            const char* own[2] = {silence.data(), silence.data()};
             for (std::uint64_t at = from; at < to && m_SoundFile.load();) {
                 const std::uint64_t n = std::min(to - at, kChunkFrames);
-                WriteSoundBuffer(CBuffer(silence.data(), static_cast<std::uint32_t>(n * align)));
+                WriteSoundBuffer(CBuffer(silence.data(), static_cast<std::uint32_t>(n * align)), own);
                 at += n;
             }
         }
@@ -524,7 +602,7 @@ void CWaveInCapture::CloseLeftDevices() {
     }
 }
 
-void CWaveInCapture::WriteSoundBuffer(const CBuffer& view) {
+void CWaveInCapture::WriteSoundBuffer(const CBuffer& view, const char* const* tracks) {
     ++m_SoundFileInUse;
     CSoundFile* file = m_SoundFile.load();
     bool written = true;
@@ -535,7 +613,11 @@ void CWaveInCapture::WriteSoundBuffer(const CBuffer& view) {
     }
     if (!written && file) file->MarkIncomplete();
     if (written && file) {
-        if (auto feed = m_Feed.Copy()) feed->Append(view.ptr, view.ByteLen);
+        WriteTracks(tracks, view.ByteLen);
+        if (auto feed = m_Feed.Copy()) {
+            feed->Append(view.ptr, view.ByteLen);
+            for (std::size_t i = 0; i < m_TrackCount && i < 2; ++i) feed->AppendTrack(i, tracks[i], view.ByteLen);
+        }
     }
     --m_SoundFileInUse;
     m_SoundFileInUse.notify_all();
@@ -545,6 +627,21 @@ void CWaveInCapture::WriteSoundBuffer(const CBuffer& view) {
     StopCapture(false);
     ReleaseSoundFile();
     MessageBox(m_Owner, GetText("MsgBox", "WritingSoundFileError"), "Note", MB_ICONWARNING);
+}
+
+void CWaveInCapture::WriteTracks(const char* const* tracks, std::uint32_t bytes) {
+    if (m_TracksFailed) return;
+    for (std::size_t i = 0; i < m_TrackCount && i < 2; ++i) {
+        CSoundFile* file = m_TrackFiles[i].load();
+        if (!file) continue;
+        if (file->GetMode() == CSoundFile::Writing &&
+            mmioWrite(file->Handle(), tracks[i], static_cast<long>(bytes)) == static_cast<long>(bytes))
+            continue;
+        file->MarkIncomplete();
+        m_TracksFailed = 1;
+        WriteLogLine("A source's track could not be written: the recording keeps its mix alone");
+        return;
+    }
 }
 
 void CWaveInCapture::StopCapture(bool waitForBuffers) {
@@ -615,6 +712,7 @@ void CWaveInCapture::ReleaseSoundFile() {
     // A write that loaded the pointer before the exchange finishes first.
     for (std::int32_t n = m_SoundFileInUse.load(); n != 0; n = m_SoundFileInUse.load())
         m_SoundFileInUse.wait(n);
+    ReleaseTrackFiles();
     // A file that could not be created has been reported already; one made and not completed
     // makes the recording an interrupted one.
     if (file->GetMode() == CSoundFile::Writing && !file->Close()) m_SoundFileFailed = 1;

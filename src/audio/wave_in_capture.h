@@ -10,6 +10,10 @@
 // new device is preceded by silence for the time no sound came, so that the sound file keeps the
 // recording's timeline. Meanwhile ClockMs goes on from the device's last reading by the system
 // clock. A stop while the server is away fills the sound up to the stop.
+// With separate tracks (two sources, SeparateTracks set), each source's own sound goes to a WAVE
+// file of its own beside the sound file and to the feed's tracks, cut and filled exactly as the
+// mix, so that every track has the mix's start and length. A track file that cannot be made or
+// written is dropped (removed, logged); the mix goes on.
 //
 // Thread contract (the owner makes and destroys the object, binds the job's flags and keeps the
 // device ready; while a recording runs, two threads share it):
@@ -105,6 +109,7 @@ public:
     void DestroySoundFile() override { ReleaseSoundFile(); }
     bool SoundFileComplete() const override { return m_SoundFileFailed == 0; }
     std::string SoundFilePath() const override { return m_TempWavPath; }
+    std::vector<SoundTrack> SoundTracks() const override;
     // The PCM format of the sound file opened last (the settings' when it was opened).
     platform::WAVEFORMATEX CaptureFormat() const { return m_Format.Copy(); }
 
@@ -152,12 +157,20 @@ private:
     std::int64_t ExtrapolatedMs() const;
     // Writes `count` sample frames from `data` (null: silence) except what a pause leaves out;
     // the frames written. `evenWhenStopping`: the recording thread's fill at the stop.
-    std::uint64_t WriteFrames(const char* data, std::uint64_t count, bool evenWhenStopping = false);
+    // `tracks`: the sources' own sound of the same frames (null: silence on the tracks).
+    std::uint64_t WriteFrames(const char* data, std::uint64_t count, bool evenWhenStopping = false,
+                              const std::vector<char>* tracks = nullptr);
     // Silence from the frames seen so far up to `frame`, counted as missing sound.
     void FillGapTo(std::uint64_t frame, bool evenWhenStopping);
-    void WriteSoundBuffer(const CBuffer& view);
+    // The mix, and each track's bytes of the same frames (`tracks`, one pointer per track).
+    void WriteSoundBuffer(const CBuffer& view, const char* const* tracks);
+    void WriteTracks(const char* const* tracks, std::uint32_t bytes);
     // Writes the part of a filled buffer that no pause leaves out.
-    void WriteUncut(const platform::WAVEHDR& header);
+    void WriteUncut(const platform::WAVEHDR& header, const std::vector<char>* tracks);
+    // Makes the source tracks' files of this recording; drops them all when one cannot be made.
+    void OpenTrackFiles();
+    // Closes the track files; those not complete are removed.
+    void ReleaseTrackFiles();
     // Logs once per recording how the start met the sound the server delivered.
     void ReportStart(platform::HWAVEIN device);
     std::uint64_t FramesAt(std::uint32_t ms) const;
@@ -206,6 +219,15 @@ private:
     std::uint32_t m_SamplesPerBuffer = kSamplesPerBuffer;
     std::string m_TempWavPath;
     platform::SoundSources m_Sources;  // the settings' choice when the sound file was opened
+    // The source tracks of this recording (set by OpenSoundFile); their files, released like the
+    // sound file; set when one could not be written. The sound thread's copy of the sources'
+    // sound of the buffer in hand.
+    mutable std::mutex m_TracksMutex;
+    std::vector<SoundTrack> m_Tracks;  // under m_TracksMutex
+    std::atomic<std::size_t> m_TrackCount{0};  // written before capture starts
+    std::atomic<CSoundFile*> m_TrackFiles[2] = {nullptr, nullptr};
+    std::atomic<std::int32_t> m_TracksFailed{0};
+    std::vector<char> m_TrackData[2];
     mutable std::mutex m_NewsMutex;
     std::string m_LostSources;  // descriptions of the sources lost, one a line
     std::string m_ProgramMissing;

@@ -5,6 +5,7 @@
 #include "finishing/converter_command.h"
 #include "finishing/converter_output.h"
 #include "finishing/file_copy.h"
+#include "finishing/finish_plan.h"
 #include "finishing/finish_texts.h"
 #include "finishing/output_refused.h"
 #include "finishing/progess_dlg.h"
@@ -77,7 +78,10 @@ void FinishConversion(const ConvertJob& job, int completed, bool withSound, cons
     if (completed) {
         // Saved: the temporary files go before anything can end the process.
         DeleteFileQuietly(job.tempAviPath);
-        if (withSound) DeleteFileQuietly(job.tempWavPath);
+        if (withSound) {
+            DeleteFileQuietly(job.tempWavPath);
+            DeleteSoundTracks(job.soundTracks);
+        }
         // A quit confirmed after the converter's last report ends the recorder without a box.
         const bool quit = QuitPending(job);
         if (!quit) {
@@ -123,6 +127,7 @@ void ConvertThreadProc(const ConvertJob& job) {
     request.programFolder = job.programFolder;
     request.tempAviPath = job.tempAviPath;
     request.tempWavPath = job.tempWavPath;
+    request.soundTracks = job.soundTracks;
     request.bitRate = VideoBitRate(ProbeBitrate(job));
     request.outputPath = job.outputPath;
     const ConverterCommand command = ConvertCommand(request);

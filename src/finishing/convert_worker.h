@@ -13,6 +13,7 @@
 // It talks to windows only through the progress messages, message boxes (any thread) and
 // `endApplication`. The RecordFinisher that started it joins it; `converting` is first set by
 // that finisher before the worker runs.
+#include "audio/sound_track.h"
 #include "finishing/saved_file_message.h"
 #include "finishing/copy_worker.h"
 #include "platform/core/process.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace finishing {
 
@@ -32,6 +34,8 @@ struct ConvertJob {
     std::string programFolder;  // ends in '/'; the converter is codes/Transmux in it
     std::string tempAviPath;
     std::string tempWavPath;
+    // Each source's own sound, saved as tracks after the mix where the format holds several.
+    std::vector<audio::SoundTrack> soundTracks;
     std::string outputPath;
     std::int32_t videoType = 0;
     std::int32_t recordAudio = 0;

@@ -81,10 +81,29 @@ ConverterCommand ProbeCommand(const std::string& programFolder, const std::strin
     return FormatCommand(kProbe, {programFolder, tempAviPath});
 }
 
+bool HoldsSourceTracks(std::int32_t videoType) {
+    return videoType != settings::kVideoFlv && videoType != settings::kVideoSwf;
+}
+
 ConverterCommand ConvertCommand(const ConvertRequest& r) {
     const char* pattern = PatternFor(r.videoType, r.withSound);
     if (!pattern) return {};
     const std::string rate = std::to_string(r.bitRate);
+    if (r.withSound && !r.soundTracks.empty() && HoldsSourceTracks(r.videoType)) {
+        // The tracks go between the options and the output, which comes last.
+        std::string withTracks = pattern;
+        const std::size_t output = withTracks.rfind(" \"%s\"");
+        std::vector<std::string> values = {r.programFolder, r.tempAviPath, r.tempWavPath, rate};
+        std::string part;
+        for (const audio::SoundTrack& track : r.soundTracks) {
+            part += " -track \"%s\" -name \"%s\"";
+            values.push_back(track.path);
+            values.push_back(track.name);
+        }
+        withTracks.insert(output, part);
+        values.push_back(r.outputPath);
+        return FormatCommand(withTracks, values);
+    }
     if (r.withSound) return FormatCommand(pattern, {r.programFolder, r.tempAviPath, r.tempWavPath, rate, r.outputPath});
     return FormatCommand(pattern, {r.programFolder, r.tempAviPath, rate, r.outputPath});
 }

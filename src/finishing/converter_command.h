@@ -3,6 +3,8 @@
 // spell it (doubled blanks included), and the argv the converter is started from, built from
 // the same pattern so that a path with blanks, quotes or '$' stays one argument.
 // Thread contract: plain functions, any thread.
+#include "audio/sound_track.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +34,12 @@ struct ConvertRequest {
     std::string tempWavPath;
     std::int32_t bitRate = 0;  // bit/s, for "-b"
     std::string outputPath;
+    // Each source's own sound, as "-track" and "-name" after the sound, for the types that hold
+    // several sounds (all but FLV and SWF, which keep the mix alone).
+    std::vector<audio::SoundTrack> soundTracks;
 };
+// True for the types whose files hold several sounds.
+bool HoldsSourceTracks(std::int32_t videoType);
 // The conversion line for the request; empty (no argv) for a type the converter does not make.
 ConverterCommand ConvertCommand(const ConvertRequest& request);
 

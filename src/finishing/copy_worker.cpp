@@ -3,6 +3,7 @@
 #include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/file_copy.h"
+#include "finishing/finish_plan.h"
 #include "finishing/finish_texts.h"
 #include "finishing/progess_dlg.h"
 #include "finishing/saved_file_message.h"
@@ -91,6 +92,7 @@ void CopyThreadProc(const CopyJob& job) {
         // Saved: the temporary video goes before anything can end the process.
         DeleteFileQuietly(job.tempAviPath);
         if (!job.tempWavPath.empty()) DeleteFileQuietly(job.tempWavPath);
+        DeleteSoundTracks(job.soundTracks);
     }
     if (job.quit && !job.quit->End()) {
         EndAfterQuit(job, copied);

@@ -13,6 +13,7 @@
 // the CopyQuit it shares with the user-interface thread. It talks to windows only through the
 // progress messages, message boxes (any thread) and `endApplication`. The RecordFinisher that
 // started it joins it.
+#include "audio/sound_track.h"
 #include "finishing/saved_file_message.h"
 #include "platform/core/types.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace finishing {
 
@@ -48,6 +50,7 @@ struct CopyJob {
     std::string tempAviPath;
     std::string outputPath;
     std::string tempWavPath;   // deleted with the video once it is saved; may be empty
+    std::vector<audio::SoundTrack> soundTracks;  // the sources' own files, deleted with it
     std::int32_t reindex = 0;  // the video has no index: the copy is given one
     std::int32_t replace = 0;  // an existing output file is replaced
     std::int32_t autoSave = 0;

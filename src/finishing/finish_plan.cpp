@@ -1,6 +1,7 @@
 #include "finishing/finish_plan.h"
 #include "platform/core/exit_signals.h"
 
+#include "companions/diary/diary.h"
 #include "finishing/file_copy.h"
 #include "platform/media/avi_repair.h"
 #include "settings/record_settings.h"
@@ -23,9 +24,14 @@ bool HasSound(const recording::FinishedRecording& rec) {
 void DeleteTemporaryFiles(const recording::FinishedRecording& rec) {
     DeleteFileQuietly(rec.tempAviPath);
     DeleteFileQuietly(rec.tempWavPath);
+    DeleteSoundTracks(rec.SoundTracks);
 }
 
 }  // namespace
+
+void DeleteSoundTracks(const std::vector<audio::SoundTrack>& tracks) {
+    for (const audio::SoundTrack& track : tracks) DeleteFileQuietly(track.path);
+}
 
 OutputStep StepFor(const recording::FinishedRecording& rec) {
     if (recording::IsEncodedWhileRecording(rec)) return OutputStep::kPlaceEncoded;
@@ -56,6 +62,12 @@ bool CopyVideo(const recording::FinishedRecording& rec, const std::string& path,
     });
 }
 
+std::string TrackBeside(const std::string& path, const audio::SoundTrack& track) {
+    const std::size_t slash = track.path.find_last_of('/');
+    const std::size_t role = track.path.find(".source-", slash == std::string::npos ? 0 : slash);
+    return path + (role == std::string::npos ? ".source.wav" : track.path.substr(role));
+}
+
 bool SaveSideBySide(const recording::FinishedRecording& rec, const std::string& path, bool replace) {
     const std::string sound = path + ".wav";
     // The sound first: it never replaces anything, so a video that then fails can take it back.
@@ -64,6 +76,9 @@ bool SaveSideBySide(const recording::FinishedRecording& rec, const std::string& 
         DeleteFileQuietly(sound);
         return false;
     }
+    for (const audio::SoundTrack& track : rec.SoundTracks)
+        if (!CopyFileWithProgress(track.path, TrackBeside(path, track), /*failIfExists=*/true))
+            WriteLogLine("The track of " + track.name + " could not be saved beside the video: " + track.path);
     DeleteTemporaryFiles(rec);
     return true;
 }
@@ -79,7 +94,7 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::stri
     int result = kMergeSaveFailed;
     const bool placed = WriteFileBeside(path, /*failIfExists=*/!replace, [&](const std::string& temp) {
         result = Merge_Video_And_Sound_File(rec.tempAviPath, rec.tempWavPath, temp, format.Have(), format.Format(),
-                                            format.Size(), 1, 1, context);
+                                            format.Size(), 1, 1, context, rec.SoundTracks);
         return result == kMergeJoined;
     }, /*defaultExtension=*/".avi");  // the join writes AVI under a name without an extension
     outcome.mergeResult = result;
@@ -98,7 +113,12 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& rec, const std::stri
     // The sound could not be read or the save failed: what can be saved is, and nothing is lost.
     if (HasSound(rec)) {
         if (!SaveSideBySide(rec, path, replace)) return ended(JoinOutcome::kNotPlaced);
-        return ended(JoinOutcome::kSideBySide, {path, path + ".wav"});
+        std::vector<std::string> saved = {path, path + ".wav"};
+        for (const audio::SoundTrack& track : rec.SoundTracks) {
+            struct stat st {};
+            if (::stat(TrackBeside(path, track).c_str(), &st) == 0) saved.push_back(TrackBeside(path, track));
+        }
+        return ended(JoinOutcome::kSideBySide, std::move(saved));
     }
     if (!CopyVideo(rec, path, replace)) return ended(JoinOutcome::kNotPlaced);
     DeleteTemporaryFiles(rec);

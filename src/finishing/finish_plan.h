@@ -61,8 +61,16 @@ JoinOutcome JoinAndSave(const recording::FinishedRecording& recording, const std
                         const audio::CompressedSoundFormat& format, MergeApi* api,
                         const std::function<bool()>& stop = {});
 
+// Removes the files of a recording's source tracks.
+void DeleteSoundTracks(const std::vector<audio::SoundTrack>& tracks);
+
+// Where a source's track goes beside a video saved at `path` with its sound apart:
+// `path` + ".source-microphone.wav" and so on, after the name of its temporary file.
+std::string TrackBeside(const std::string& path, const audio::SoundTrack& track);
+
 // Video and sound as two files: the video at `path`, the sound at `path` + ".wav"; both or neither.
-// The temporary files go once both are in place.
+// Each source's track is copied beside them as well where it can be (TrackBeside); one that
+// cannot is logged. The temporary files go once the video and the sound are in place.
 bool SaveSideBySide(const recording::FinishedRecording& recording, const std::string& path, bool replace);
 
 }  // namespace finishing

@@ -40,9 +40,13 @@ void ReportJoin(const JoinJob& job, const JoinOutcome& outcome) {
             if (job.playVideo && job.shellOpen) job.shellOpen(path);
             return;
         }
-        case JoinOutcome::kSideBySide:
-            Warn(job, GetText("MsgBox", "FailedMessage") + outcome.saved.at(0) + "\n" + outcome.saved.at(1));
+        case JoinOutcome::kSideBySide: {
+            // The video, its sound, and the sources' own tracks beside them.
+            std::string files = GetText("MsgBox", "FailedMessage") + outcome.saved.at(0);
+            for (std::size_t i = 1; i < outcome.saved.size(); ++i) files += "\n" + outcome.saved[i];
+            Warn(job, files);
             return;
+        }
         case JoinOutcome::kVideoAlone:
             Warn(job, std::string(GetText("MsgBox", "UnableCombine")) + "\n" + path);
             return;

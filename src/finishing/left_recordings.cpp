@@ -1,8 +1,10 @@
 #include "finishing/left_recordings.h"
 
+#include "audio/sound_track.h"
 #include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "finishing/file_copy.h"
+#include "finishing/finish_plan.h"
 #include "finishing/finish_texts.h"
 #include "platform/core/message_box.h"
 #include "platform/core/messages.h"
@@ -63,6 +65,7 @@ recording::FinishedRecording EncodedWhileRecording(const LeftRecording& left) {
     recording::FinishedRecording rec;
     rec.tempAviPath = left.aviPath;
     rec.tempWavPath = left.wavPath;
+    rec.SoundTracks = audio::SourceTracksBeside(left.wavPath);
     rec.RecordAudio = left.wavPath.empty() ? 0 : 1;
     rec.VideoType = settings::kVideoMp4;
     rec.IndexMissing = 1;
@@ -81,7 +84,12 @@ void Save(platform::WindowHandle mainWindow, const settings::RecordSettings& set
     }
     if (!IsMp4(left.aviPath)) {
         rec.tempAviPath = left.aviPath;
-        if (!left.wavPath.empty() && platform::media::CompleteWaveSizes(left.wavPath)) rec.tempWavPath = left.wavPath;
+        if (!left.wavPath.empty() && platform::media::CompleteWaveSizes(left.wavPath)) {
+            rec.tempWavPath = left.wavPath;
+            // The sources' own tracks that can be completed too follow the mix.
+            for (const audio::SoundTrack& track : audio::SourceTracksBeside(left.wavPath))
+                if (platform::media::CompleteWaveSizes(track.path)) rec.SoundTracks.push_back(track);
+        }
         rec.RecordAudio = rec.tempWavPath.empty() ? 0 : 1;
         rec.VideoType = settings.VideoType;
     }
@@ -100,7 +108,8 @@ std::vector<LeftRecording> FindLeftRecordings(const std::string& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file(ec)) continue;
         if (IsTempName(entry.path(), ".avi") || IsTempName(entry.path(), ".mp4")) videos.push_back(entry.path());
-        else if (IsTempName(entry.path(), ".wav")) sounds.push_back(entry.path());
+        else if (IsTempName(entry.path(), ".wav") && !audio::IsSourceTrackPath(entry.path().string()))
+            sounds.push_back(entry.path());
     }
     std::sort(videos.begin(), videos.end());
     std::vector<LeftRecording> found;
@@ -136,6 +145,7 @@ void OfferLeftRecording(platform::WindowHandle mainWindow, const settings::Recor
     } else if (answer == platform::IDNO) {
         DeleteFileQuietly(left.aviPath);
         DeleteFileQuietly(left.wavPath);
+        DeleteSoundTracks(audio::SourceTracksBeside(left.wavPath));
         WriteLogLine("Left recording deleted");
     } else {
         WriteLogLine("Left recording kept for later");

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace finishing {
 
@@ -18,19 +19,25 @@ void LogPath(const char* text, const std::string& path) {
     WriteLogLine(text + path);
 }
 
-// The two option records of one save: video (index 0) and sound (index 1).
+// The option records of one save: video (index 0), then one per sound stream (the mix, then
+// the sources' own tracks), all sound streams in the same format.
 class SaveOptions {
 public:
-    SaveOptions(MergeApi& api, std::int32_t interleave, std::int32_t interleaveEvery) : api_(api) {
-        video_.fccType = media::streamtypeVIDEO;
-        video_.dwKeyFrameEvery = 0xFFFFFFFF;
-        video_.dwQuality = 0xFFFFFFFF;
-        video_.dwFlags = media::AVICOMPRESSF_DATARATE | media::AVICOMPRESSF_KEYFRAMES |
-                         media::AVICOMPRESSF_VALID | (interleave ? media::AVICOMPRESSF_INTERLEAVE : 0);
-        video_.dwInterleaveEvery = static_cast<std::uint32_t>(interleaveEvery);
-        sound_.fccType = media::streamtypeAUDIO;
-        sound_.dwFlags = media::AVICOMPRESSF_VALID | (interleave ? media::AVICOMPRESSF_INTERLEAVE : 0);
-        sound_.dwInterleaveEvery = static_cast<std::uint32_t>(interleaveEvery);
+    SaveOptions(MergeApi& api, std::int32_t interleave, std::int32_t interleaveEvery, std::size_t soundStreams)
+        : api_(api), records_(1 + soundStreams) {
+        AVICOMPRESSOPTIONS& video = records_[0];
+        video.fccType = media::streamtypeVIDEO;
+        video.dwKeyFrameEvery = 0xFFFFFFFF;
+        video.dwQuality = 0xFFFFFFFF;
+        video.dwFlags = media::AVICOMPRESSF_DATARATE | media::AVICOMPRESSF_KEYFRAMES |
+                        media::AVICOMPRESSF_VALID | (interleave ? media::AVICOMPRESSF_INTERLEAVE : 0);
+        video.dwInterleaveEvery = static_cast<std::uint32_t>(interleaveEvery);
+        for (std::size_t i = 1; i < records_.size(); ++i) {
+            records_[i].fccType = media::streamtypeAUDIO;
+            records_[i].dwFlags = media::AVICOMPRESSF_VALID | (interleave ? media::AVICOMPRESSF_INTERLEAVE : 0);
+            records_[i].dwInterleaveEvery = static_cast<std::uint32_t>(interleaveEvery);
+        }
+        for (AVICOMPRESSOPTIONS& record : records_) pointers_.push_back(&record);
     }
     ~SaveOptions() { Free(); }
     SaveOptions(const SaveOptions&) = delete;
@@ -38,36 +45,44 @@ public:
 
     // A byte copy of the compressed format.
     void UseFormat(const void* format, std::uint32_t size) {
-        sound_.cbFormat = size;
-        sound_.lpFormat = size ? api_.AllocFormat(size) : nullptr;
-        if (sound_.lpFormat && format) std::memcpy(sound_.lpFormat, format, size);
+        for (std::size_t i = 1; i < records_.size(); ++i) {
+            AVICOMPRESSOPTIONS& sound = records_[i];
+            sound.cbFormat = size;
+            sound.lpFormat = size ? api_.AllocFormat(size) : nullptr;
+            if (sound.lpFormat && format) std::memcpy(sound.lpFormat, format, size);
+        }
     }
     // The sound stream's own format at its start.
-    void UseStreamFormat(AviStream* sound) {
+    void UseStreamFormat(AviStream* stream) {
         long size = 0;
-        const long start = api_.StreamStart(sound);
-        api_.StreamReadFormat(sound, start, nullptr, &size);
-        sound_.cbFormat = size > 0 ? static_cast<std::uint32_t>(size) : 0;
-        if (sound_.cbFormat == 0) return;
-        sound_.lpFormat = api_.AllocFormat(sound_.cbFormat);
-        if (sound_.lpFormat) api_.StreamReadFormat(sound, start, sound_.lpFormat, &size);
+        const long start = api_.StreamStart(stream);
+        api_.StreamReadFormat(stream, start, nullptr, &size);
+        for (std::size_t i = 1; i < records_.size(); ++i) {
+            AVICOMPRESSOPTIONS& sound = records_[i];
+            sound.cbFormat = size > 0 ? static_cast<std::uint32_t>(size) : 0;
+            if (sound.cbFormat == 0) continue;
+            sound.lpFormat = api_.AllocFormat(sound.cbFormat);
+            long copied = size;
+            if (sound.lpFormat) api_.StreamReadFormat(stream, start, sound.lpFormat, &copied);
+        }
     }
-    AVICOMPRESSOPTIONS* const* Records() { return records_; }
+    int Count() const { return static_cast<int>(records_.size()); }
+    AVICOMPRESSOPTIONS* const* Records() { return pointers_.data(); }
     void Free() {
         if (freed_) return;
-        api_.SaveOptionsFree(2, records_);
+        api_.SaveOptionsFree(Count(), pointers_.data());
         freed_ = true;
     }
 
 private:
     MergeApi& api_;
-    AVICOMPRESSOPTIONS video_{};
-    AVICOMPRESSOPTIONS sound_{};
-    AVICOMPRESSOPTIONS* records_[2] = {&video_, &sound_};
+    std::vector<AVICOMPRESSOPTIONS> records_;
+    std::vector<AVICOMPRESSOPTIONS*> pointers_;
     bool freed_ = false;
 };
 
-// Releases whatever editable streams are still held when the join returns.
+// Releases whatever editable streams are still held when the join returns: the video, the mix,
+// then the sources' own tracks.
 struct EditableStreams {
     explicit EditableStreams(MergeApi& api) : api(api) {}
     ~EditableStreams() {
@@ -78,15 +93,37 @@ struct EditableStreams {
             }
     }
     MergeApi& api;
-    AviStream* edit[2] = {nullptr, nullptr};
+    std::vector<AviStream*> edit = {nullptr, nullptr};
 };
 
 AVIERR SaveShowingProgress(MergeApi& api, const std::string& outputPath, const AviSaveCallback& callback,
                            AviStream* const* streams, SaveOptions& options) {
     ShowProgress(true);
-    const AVIERR rc = api.SaveV(outputPath, callback, 2, streams, options.Records());
+    const AVIERR rc = api.SaveV(outputPath, callback, options.Count(), streams, options.Records());
     ShowProgress(false);
     return rc;
+}
+
+// Each source's own track as an editable stream named for its source; a track that cannot be
+// read is left out (the mix holds its sound).
+void AddSourceTracks(MergeApi& api, const std::vector<audio::SoundTrack>& tracks, EditableStreams& streams) {
+    for (const audio::SoundTrack& track : tracks) {
+        AviStream* sound = nullptr;
+        AviStream* edit = nullptr;
+        if (api.StreamOpenFromFile(&sound, track.path, media::streamtypeAUDIO, 0, kOpenMode) != media::AVIERR_OK ||
+            !sound) {
+            LogPath("The track of a source could not be read, the mix holds it: ", track.path);
+            continue;
+        }
+        const bool made = api.CreateEditableStream(&edit, sound) == media::AVIERR_OK && edit;
+        api.StreamRelease(sound);
+        if (!made) {
+            LogPath("The track of a source could not be read, the mix holds it: ", track.path);
+            continue;
+        }
+        api.EditStreamSetName(edit, track.name);
+        streams.edit.push_back(edit);
+    }
 }
 
 }  // namespace
@@ -100,7 +137,8 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
                                const std::string& outputPath, std::int32_t compressSound,
                                const platform::WAVEFORMATEX* compressedFormat,
                                std::uint32_t compressedFormatSize, std::int32_t interleave,
-                               std::int32_t interleaveEvery, const MergeContext& context) {
+                               std::int32_t interleaveEvery, const MergeContext& context,
+                               const std::vector<audio::SoundTrack>& tracks) {
     MergeApi& api = context.api ? *context.api : RealMergeApi();
     // Library start and shut-down around everything below, whichever way the join ends.
     struct Library {
@@ -144,6 +182,7 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
         return kMergeAudioError;
     }
     api.StreamRelease(sound);
+    AddSourceTracks(api, tracks, streams);
 
     AVISTREAMINFO info[2];
     for (int i = 0; i < 2; ++i)
@@ -158,7 +197,8 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
     }
 
     // Paths stay UTF-8 here: the platform's save takes them as they are.
-    auto options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery);
+    const std::size_t soundStreams = streams.edit.size() - 1;
+    auto options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery, soundStreams);
     if (compressSound) options->UseFormat(compressedFormat, compressedFormatSize);
     else options->UseStreamFormat(streams.edit[1]);
     const std::function<bool()>& stop = context.stop;
@@ -168,7 +208,7 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
     };
     AviSaveCallback stopOnly;
     if (stop) stopOnly = [&stop](int) -> long { return stop() ? 1 : 0; };
-    AVIERR rc = SaveShowingProgress(api, outputPath, withBar, streams.edit, *options);
+    AVIERR rc = SaveShowingProgress(api, outputPath, withBar, streams.edit.data(), *options);
     if (rc != media::AVIERR_OK) {
         if (stop && stop()) {
             WriteLogLine("Merge stopped!");
@@ -177,9 +217,9 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
         WriteLogLine("Merge The First Time Error!Try again use the default audio options");
         options->Free();
         if (!compressSound) return kMergeSaveFailed;
-        options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery);
+        options = std::make_unique<SaveOptions>(api, interleave, interleaveEvery, soundStreams);
         options->UseStreamFormat(streams.edit[1]);
-        rc = SaveShowingProgress(api, outputPath, stopOnly, streams.edit, *options);
+        rc = SaveShowingProgress(api, outputPath, stopOnly, streams.edit.data(), *options);
         if (rc != media::AVIERR_OK) {
             options->Free();
             return kMergeSaveFailed;

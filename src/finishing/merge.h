@@ -1,12 +1,14 @@
 #pragma once
 // Joining the temporary video file (AVI, one video stream) and the temporary sound file (WAVE)
 // into one interleaved AVI file, re-encoding the sound into the compressed format when one is
-// given, with one retry in the sound's recorded format when that save fails. It tells nobody:
-// the result code (and MergeContext::recordedFormat) says what was saved, and the caller tells
-// the user.
+// given, with one retry in the sound's recorded format when that save fails. Each source's own
+// track, when given, follows the mix as a sound stream named for its source, in the same format;
+// one that cannot be read is left out. It tells nobody: the result code (and
+// MergeContext::recordedFormat) says what was saved, and the caller tells the user.
 // Thread contract: any one thread, which it blocks until the save has finished (the finish
 // handler runs it on a worker). The progress window (progess_dlg.h) is shown around each save
 // and its bar follows the first save.
+#include "audio/sound_track.h"
 #include "finishing/merge_api.h"
 #include "platform/core/types.h"
 #include "platform/core/wave_format.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace finishing {
 
@@ -39,7 +42,8 @@ int Merge_Video_And_Sound_File(const std::string& videoPath, const std::string& 
                                const std::string& outputPath, std::int32_t compressSound,
                                const platform::WAVEFORMATEX* compressedFormat,
                                std::uint32_t compressedFormatSize, std::int32_t interleave,
-                               std::int32_t interleaveEvery, const MergeContext& context = {});
+                               std::int32_t interleaveEvery, const MergeContext& context = {},
+                               const std::vector<audio::SoundTrack>& tracks = {});
 
 // The save's progress callback: moves the progress bar to `percent`; 0 lets the save go on.
 long MergeProgress(int percent);

@@ -20,6 +20,11 @@ AVIERR PlatformMergeApi::StreamOpenFromFile(AviStream** stream, const std::strin
 AVIERR PlatformMergeApi::CreateEditableStream(AviStream** editable, AviStream* source) {
     return media::CreateEditableStream(editable, source);
 }
+
+AVIERR PlatformMergeApi::EditStreamSetName(AviStream* stream, const std::string& name) {
+    return media::EditStreamSetName(stream, name);
+}
+
 AVIERR PlatformMergeApi::StreamInfo(AviStream* stream, AVISTREAMINFO* info) {
     return media::AVIStreamInfo(stream, info);
 }

@@ -31,6 +31,7 @@ public:
     virtual AVIERR StreamOpenFromFile(AviStream** stream, const std::string& path, std::uint32_t type,
                                       long index, std::uint32_t mode) = 0;
     virtual AVIERR CreateEditableStream(AviStream** editable, AviStream* source) = 0;
+    virtual AVIERR EditStreamSetName(AviStream* stream, const std::string& name) = 0;
     virtual AVIERR StreamInfo(AviStream* stream, AVISTREAMINFO* info) = 0;
     virtual long StreamStart(AviStream* stream) = 0;
     virtual AVIERR StreamReadFormat(AviStream* stream, long position, void* format, long* size) = 0;
@@ -51,6 +52,7 @@ public:
     AVIERR StreamOpenFromFile(AviStream** stream, const std::string& path, std::uint32_t type,
                               long index, std::uint32_t mode) override;
     AVIERR CreateEditableStream(AviStream** editable, AviStream* source) override;
+    AVIERR EditStreamSetName(AviStream* stream, const std::string& name) override;
     AVIERR StreamInfo(AviStream* stream, AVISTREAMINFO* info) override;
     long StreamStart(AviStream* stream) override;
     AVIERR StreamReadFormat(AviStream* stream, long position, void* format, long* size) override;

@@ -185,7 +185,10 @@ void RecordFinisher::StartCopy(const Recording& rec, const std::string& path, bo
     copy.outputPath = path;
     copy.reindex = rec.IndexMissing;
     // The sound file kept beside an MP4 encoded while recording goes with the temporary video.
-    if (recording::IsEncodedWhileRecording(rec)) copy.tempWavPath = rec.tempWavPath;
+    if (recording::IsEncodedWhileRecording(rec)) {
+        copy.tempWavPath = rec.tempWavPath;
+        copy.soundTracks = rec.SoundTracks;
+    }
     copy.replace = replace ? 1 : 0;
     copy.autoSave = rec.AutoSave;
     copy.notes = NotesOf(rec);
@@ -208,6 +211,7 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     convert.programFolder = services_.programFolder.empty() ? platform::GetProgramFolder() : services_.programFolder;
     convert.tempAviPath = rec.tempAviPath;
     convert.tempWavPath = rec.tempWavPath;
+    convert.soundTracks = rec.SoundTracks;
     convert.outputPath = path;
     convert.videoType = rec.VideoType;
     convert.recordAudio = rec.RecordAudio;
@@ -269,6 +273,7 @@ bool RecordFinisher::ChooseOutputPath(const Recording& rec, std::string* path, b
     if (!confirmed) {
         DeleteFileQuietly(rec.tempAviPath);
         DeleteFileQuietly(rec.tempWavPath);
+        DeleteSoundTracks(rec.SoundTracks);
         ClosingStep(rec);
         WriteLogLine("Save Canceled!");
         return false;

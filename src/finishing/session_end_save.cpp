@@ -73,6 +73,7 @@ std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& fo
     }
     DeleteFileQuietly(rec.tempAviPath);
     DeleteFileQuietly(rec.tempWavPath);
+    DeleteSoundTracks(rec.SoundTracks);
     return {path};
 }
 
@@ -80,7 +81,12 @@ std::vector<std::string> MoveEncoded(const Recording& rec, const std::string& fo
 std::vector<std::string> MovedSideBySide(const Recording& rec, const std::string& path) {
     const std::string sound = path + ".wav";
     if (!MoveNoReplace(rec.tempAviPath, path)) return {};
-    if (MoveNoReplace(rec.tempWavPath, sound)) return {path, sound};
+    if (MoveNoReplace(rec.tempWavPath, sound)) {
+        std::vector<std::string> moved = {path, sound};
+        for (const audio::SoundTrack& track : rec.SoundTracks)
+            if (MoveNoReplace(track.path, TrackBeside(path, track))) moved.push_back(TrackBeside(path, track));
+        return moved;
+    }
     std::error_code ec;
     fs::rename(path, rec.tempAviPath, ec);
     return {};

@@ -81,6 +81,7 @@ FinishedRecording FinishedFromJob(const RecordJob& job, std::string tempAviPath,
     finished.SoundMissingMs = job.SoundMissingMs;
     finished.SoundLostSources = job.SoundLostSources;
     finished.SoundProgramMissing = job.SoundProgramMissing;
+    finished.SoundTracks = job.SoundTracks;
     finished.StoppedBy = job.StoppedBy;
     finished.StoppedFolder = job.StoppedFolder;
     finished.StopAfterSeconds = job.StopAfterSeconds;

@@ -9,6 +9,8 @@
 // Thread contract: DepositFinished and DepositInterrupted (the recording thread), TakeFinished,
 // TakeInterrupted, TakeAllFinished and PendingFinishes (the user-interface thread) may be called
 // from any thread: the store is reached only under its lock.
+#include "audio/sound_track.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +31,9 @@ struct FinishedRecording {
     std::uint32_t SoundMissingMs = 0;  // sound lost with the sound server, filled with silence
     std::string SoundLostSources;      // sound sources lost while the others went on
     std::string SoundProgramMissing;   // the chosen program, when its sound was missing for a while
+    // Each source's own sound beside the mix (in its own files, temporary like tempWavPath), to be
+    // saved as tracks after the mix; empty when not kept.
+    std::vector<audio::SoundTrack> SoundTracks;
     std::int32_t StoppedBy = 0;        // a LimitStop: why it stopped by itself
     std::string StoppedFolder;         // the folder that ran short of space
     std::uint32_t StopAfterSeconds = 0;  // the time set, when that stopped it

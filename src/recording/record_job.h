@@ -9,12 +9,14 @@
 // user-interface thread when it starts a recording thread and cleared by that thread after its
 // final message.
 // Before the first Start the copies hold what a Start with the default settings would give them.
+#include "audio/sound_track.h"
 #include "settings/highlight_colours.h"
 #include "settings/settings_table.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace recording {
 
@@ -69,6 +71,8 @@ struct RecordJob {
     std::string SoundLostSources;
     // The chosen program whose sound was missing for part of the recording; the same writer.
     std::string SoundProgramMissing;
+    // Each source's own sound kept beside the mix (complete files only); the same writer.
+    std::vector<audio::SoundTrack> SoundTracks;
     // Why the recording stopped by itself (a LimitStop; 0 when it was stopped); the recording
     // thread sets it before it posts WM_USER_LIMITSTOP, OnStart clears it.
     std::atomic<std::int32_t> StoppedBy{0};

@@ -101,12 +101,14 @@ int CloseFiles(const RecordEnvironment& env, bool soundStarted, VideoSink& sink,
     job.SoundMissingMs = 0;
     job.SoundLostSources.clear();
     job.SoundProgramMissing.clear();
+    job.SoundTracks.clear();
     if (soundStarted) {
         env.sound->StopAudioRecording();
         job.SoundMissingMs = env.sound->MissingMs();
         job.SoundLostSources = env.sound->LostSources();
         job.SoundProgramMissing = env.sound->ProgramMissing();
         env.sound->DestroySoundFile();
+        job.SoundTracks = env.sound->SoundTracks();
         if (!env.sound->SoundFileComplete()) {
             WriteLogLine("The sound file could not be completed");
             if (reason == kFinished) reason = kInterruptSound;

@@ -115,6 +115,7 @@ const DialogTemplate kAudioPage{
         {audio_page::IDC_COMPUTER_LABEL, K::Static, "Computer %", 263, 108, 47, 8},
         {audio_page::IDC_COMPUTER_LEVEL, K::Edit, "", 310, 106, 18, 13, platform::kBorder},
         {audio_page::IDC_COMPUTER_SPIN, K::Spin, "", 328, 106, 10, 13},
+        {audio_page::IDC_SEPARATE_TRACKS, K::CheckBox, "Also keep each source on a track of its own", 16, 120, 322, 9},
     }};
 
 const DialogTemplate kOutputPage{

@@ -111,6 +111,7 @@ constexpr int IDC_MICROPHONE_SPIN = 1029;
 constexpr int IDC_COMPUTER_LABEL = 1075;
 constexpr int IDC_COMPUTER_LEVEL = 1030;
 constexpr int IDC_COMPUTER_SPIN = 1031;
+constexpr int IDC_SEPARATE_TRACKS = 1076;
 }  // namespace audio_page
 
 // The Output page (IDD_OUTPUT_PAGE).

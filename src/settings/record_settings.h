@@ -55,6 +55,8 @@ struct RecordSettings {
     // Where the sound comes from (a SoundFromCode), the input named by SoundInput for
     // kSoundFromInput, and the level of each source in percent (0-200).
     std::int32_t SoundFrom, MicrophoneLevel, ComputerSoundLevel;
+    // With two sources, each is also kept on a track of its own after the mix.
+    std::int32_t SeparateTracks;
     std::string SoundInput;
     // The program of kSoundFromProgram(AndMicrophone): its application name and binary.
     std::string SoundProgram, SoundProgramBinary;

@@ -76,6 +76,7 @@ inline constexpr IntSetting kIntSettings[] = {
     {kAudioSection, "SoundFrom", Int, &S::SoundFrom, kSoundFromMicrophone},
     {kAudioSection, "MicrophoneLevel", Int, &S::MicrophoneLevel, 100},
     {kAudioSection, "ComputerSoundLevel", Int, &S::ComputerSoundLevel, 100},
+    {kAudioSection, "SeparateTracks", Flag, &S::SeparateTracks, 0},
     {kGlobalSection, "StartMinimize", Flag, &S::StartMinimize, 1},
     {kGlobalSection, "PlayVideo", Flag, &S::PlayVideo, 1},
     {kGlobalSection, "TrayIcon", Flag, &S::TrayIcon, 1},

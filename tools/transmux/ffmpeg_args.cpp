@@ -78,9 +78,18 @@ std::vector<std::string> ConvertArgs(const Request& request, const InputInfo& vi
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-nostats",
                                   "-progress", "pipe:1", "-stats_period", "0.25", "-y"};
     for (const std::string& input : request.inputs) a.insert(a.end(), {"-i", FileUrl(input)});
+    for (const TrackInput& track : request.tracks) a.insert(a.end(), {"-i", FileUrl(track.path)});
     a.insert(a.end(), {"-map", "0:v:0"});
     if (request.WithSound()) a.insert(a.end(), {"-map", "1:a:0"});
     else a.push_back("-an");
+    // The mix is the sound players choose; each source's track follows it, named.
+    for (std::size_t i = 0; i < request.tracks.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string& name = request.tracks[i].name;
+        a.insert(a.end(), {"-map", std::to_string(i + 2) + ":a:0", "-metadata:s:a:" + n, "title=" + name,
+                           "-metadata:s:a:" + n, "handler_name=" + name, "-disposition:a:" + n, "0"});
+    }
+    if (!request.tracks.empty()) a.insert(a.end(), {"-disposition:a:0", "default"});
     // Chroma is stored at half size: every encoder here wants even frame sizes.
     a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", codecs.video, "-pix_fmt", "yuv420p"});
     if (request.videoBitrate && *request.videoBitrate > 0)

@@ -60,6 +60,8 @@ bool KindOf(const Request& r, OutputKind* kind, std::string* error) {
 
 }  // namespace
 
+bool HoldsSeveralSounds(OutputKind kind) { return kind != OutputKind::Flv && kind != OutputKind::Swf; }
+
 std::optional<long> Request::AudioBitsPerSecond() const {
     if (!audioBitrate) return std::nullopt;
     return *audioBitrate < 1000 ? *audioBitrate * 1000 : *audioBitrate;
@@ -77,7 +79,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request* request, st
             r.overwrite = true;
             continue;
         }
-        const bool takesValue = a == "-i" || a == "-ab" || a == "-ar" || a == "-b" || a == "-vcodec";
+        const bool takesValue =
+            a == "-i" || a == "-ab" || a == "-ar" || a == "-b" || a == "-vcodec" || a == "-track" || a == "-name";
         if (!takesValue) {
             if (!a.empty() && a[0] == '-') return refuse("unknown option " + a);
             if (i + 1 != args.size()) return refuse("the output file " + a + " must come last");
@@ -87,8 +90,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request* request, st
         if (i + 1 == args.size()) return refuse(a + " needs a value");
         const std::string& value = args[++i];
         long number = 0;
-        if (a == "-i") {
+        if (a == "-track") {
+            if (value.empty()) return refuse("empty track name");
+            if (r.inputs.size() != 2) return refuse("-track needs the video and the sound first");
+            if (!r.tracks.empty() && r.tracks.back().name.empty()) return refuse("-track without -name");
+            r.tracks.push_back({value, ""});
+        } else if (a == "-name") {
+            if (r.tracks.empty() || !r.tracks.back().name.empty()) return refuse("-name needs a -track before it");
+            if (value.empty()) return refuse("-name needs a name");
+            r.tracks.back().name = value;
+        } else if (a == "-i") {
             if (value.empty()) return refuse("empty input name");
+            if (!r.tracks.empty()) return refuse("-i after -track");
             if (r.inputs.size() == 2) return refuse("more than two inputs");
             r.inputs.push_back(value);
         } else if (a == "-vcodec") {
@@ -104,11 +117,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request* request, st
         }
     }
     if (r.inputs.empty()) return refuse("no input (-i)");
+    if (!r.tracks.empty() && r.tracks.back().name.empty()) return refuse("-track without -name");
     if (r.output.empty()) {
         if (r.audioBitrate || r.sampleRate || r.overwrite || r.videoBitrate || !r.videoCodec.empty())
             return refuse("options without an output file");
     } else if (!KindOf(r, &r.kind, error)) {
         return false;
+    } else if (!r.tracks.empty() && !HoldsSeveralSounds(r.kind)) {
+        return refuse("output " + r.output + " holds one sound only: no -track");
     }
     *request = std::move(r);
     return true;

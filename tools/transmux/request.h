@@ -1,6 +1,8 @@
 #pragma once
 // The command lines the recorder gives the converter: one or two "-i" inputs, "-ab", "-ar", "-y",
-// "-b", "-vcodec", and the output file last. Without an output the inputs are only probed.
+// "-b", "-vcodec", and the output file last. Without an output the inputs are only probed. After
+// the sound, "-track FILE -name NAME" pairs add each source's own sound as a track of its own
+// after the mix, for outputs that hold several sounds (all but FLV and SWF).
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +11,18 @@ namespace transmux {
 
 enum class OutputKind { Mp4, Wmv, Flv, Swf, Mpeg1, Mpeg2 };
 
+// A source's own sound, saved as a track after the mix.
+struct TrackInput {
+    std::string path;
+    std::string name;
+};
+
+// Outputs that hold more than one sound.
+bool HoldsSeveralSounds(OutputKind kind);
+
 struct Request {
     std::vector<std::string> inputs;   // the video, then the sound when given
+    std::vector<TrackInput> tracks;    // "-track" and "-name"
     std::optional<long> audioBitrate;  // "-ab": below 1000 in kbit/s, else bit/s
     std::optional<long> sampleRate;    // "-ar": Hz
     bool overwrite = false;            // "-y"

@@ -56,6 +56,7 @@ public:
     // Reading (and editable copies).
     std::shared_ptr<StreamSource> source;
     bool editable = false;
+    std::string name;  // given with EditStreamSetName: the saved stream's name
 };
 
 // Keeps libav's warnings (such as "Cannot check for SPDIF" on an empty WAVE file) off the

@@ -181,6 +181,13 @@ AVIERR CreateEditableStream(AviStream** editable, AviStream* source) {
     return AVIERR_OK;
 }
 
+AVIERR EditStreamSetName(AviStream* stream, const std::string& name) {
+    if (!stream) return AVIERR_BADHANDLE;
+    if (!stream->editable) return AVIERR_READONLY;
+    stream->name = name;
+    return AVIERR_OK;
+}
+
 AVIERR AVIStreamInfo(AviStream* stream, AVISTREAMINFO* info) {
     if (!stream || !info) return AVIERR_BADPARAM;
     *info = stream->source ? stream->source->info : stream->info;

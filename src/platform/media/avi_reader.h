@@ -46,6 +46,10 @@ AVIERR AVIStreamOpenFromFile(AviStream** stream, const std::string& path, std::u
 // An editable copy of a read stream (the join saves these).
 AVIERR CreateEditableStream(AviStream** editable, AviStream* source);
 
+// Names an editable stream: the save writes the name as the stream's own (an AVI's "strn"
+// chunk, the title of a Matroska or MP4 track).
+AVIERR EditStreamSetName(AviStream* stream, const std::string& name);
+
 // Type ("vids"/"auds"), handler, scale and rate (rate / scale = positions per second), start,
 // length, sample size and, for video, the frame rectangle.
 AVIERR AVIStreamInfo(AviStream* stream, AVISTREAMINFO* info);

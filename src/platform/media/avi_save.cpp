@@ -180,9 +180,21 @@ public:
         close(fd);
         temp_ = pattern;
         if (avformat_alloc_output_context2(&out_, ofmt, nullptr, temp_.c_str()) < 0 || !out_) return AVIERR_MEMORY;
-        for (auto& in : inputs_) {
+        bool firstSound = true;
+        for (std::size_t i = 0; i < inputs_.size(); ++i) {
+            Input* in = inputs_[i].get();
             in->out = avformat_new_stream(out_, nullptr);
             if (!in->out) return AVIERR_MEMORY;
+            const std::string& name = streams[i]->name;
+            if (!name.empty()) {
+                av_dict_set(&in->out->metadata, "title", name.c_str(), 0);
+                if (!is_avi) av_dict_set(&in->out->metadata, "handler_name", name.c_str(), 0);
+            }
+            // The first sound is the one players choose by themselves.
+            if (in->in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                in->out->disposition = firstSound ? AV_DISPOSITION_DEFAULT : 0;
+                firstSound = false;
+            }
             if (in->encode) {
                 if (avcodec_parameters_from_context(in->out->codecpar, in->enc) < 0) return AVIERR_MEMORY;
                 in->out->time_base = in->enc->time_base;

@@ -5,6 +5,8 @@
 //  - The container follows the output name's extension (".avi", ".mkv", ...); a name without an
 //    extension gives AVI. An extension libavformat does not know is AVIERR_UNSUPPORTED.
 //  - Video streams are copied as coded (their frames, key flags and empty positions).
+//  - A stream named with EditStreamSetName keeps its name (AVI "strn", a track's title); the first
+//    sound stream is the default one where the container tells.
 //  - A sound stream is kept as recorded when its option record has no format (lpFormat null or
 //    cbFormat 0) or the same format as the stream; otherwise it is decoded and encoded into the
 //    record's WAVEFORMATEX, which must be one the compression manager serves (acm.h:

@@ -34,6 +34,15 @@ struct PictureDeleter {
 };
 using Picture = std::unique_ptr<AVFrame, PictureDeleter>;
 
+// One AAC track: the mix, or a source's own sound.
+struct AacTrack {
+    AVStream* stream = nullptr;
+    AVCodecContext* aac = nullptr;
+    std::vector<std::vector<float>> pcm;  // per channel, not yet encoded
+    std::int64_t samplesSent = 0;
+    ~AacTrack() { avcodec_free_context(&aac); }
+};
+
 struct Queued {
     Picture picture;
     std::int64_t position = 0;
@@ -45,7 +54,6 @@ struct LiveMp4Writer::State {
     LiveMp4Options options;
     AVFormatContext* format = nullptr;
     AVStream* video = nullptr;
-    AVStream* audio = nullptr;
     AVRational videoBase{1, 30};
 
     // Shared with the recording thread (under `mutex`, or atomic).
@@ -70,15 +78,14 @@ struct LiveMp4Writer::State {
     std::deque<AVPacket*> early;  // video packets before the header, in positions
     AVPacket* held = nullptr;     // the last video packet, until the next one gives its duration
     std::shared_ptr<PcmFeed> sound;
-    AVCodecContext* aac = nullptr;
-    std::vector<std::vector<float>> pcm;  // per channel, not yet encoded
-    std::int64_t samplesSent = 0;
+    // The mix first, then each source's own track as the feed names them.
+    std::vector<std::unique_ptr<AacTrack>> tracks;
     std::vector<std::uint8_t> readBuffer;
 
     ~State() {
         for (AVPacket* p : early) av_packet_free(&p);
         av_packet_free(&held);
-        avcodec_free_context(&aac);
+        tracks.clear();
         if (format) {
             avio_closep(&format->pb);
             avformat_free_context(format);
@@ -126,19 +133,23 @@ struct LiveMp4Writer::State {
         return ok;
     }
 
-    bool StartSound(const PcmFormat& pcmFormat);
+    bool StartSound(const PcmFormat& pcmFormat, const std::vector<std::string>& names);
+    bool StartTrack(const PcmFormat& pcmFormat, const std::string& name, bool first);
     bool WriteHeader(bool final);
     void EncodeFrame(Queued& item);
     void StepPreset();
     bool PumpSound(bool final);
-    bool EncodeSound(bool final);
+    bool EncodeSound(AacTrack& track, bool final);
     void Run();
     void Finish();
 };
 
-bool LiveMp4Writer::State::StartSound(const PcmFormat& pcmFormat) {
+bool LiveMp4Writer::State::StartTrack(const PcmFormat& pcmFormat, const std::string& name, bool first) {
+    auto track = std::make_unique<AacTrack>();
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec || !(aac = avcodec_alloc_context3(codec))) return false;
+    AVCodecContext* aac = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!aac) return false;
+    track->aac = aac;
     aac->sample_fmt = AV_SAMPLE_FMT_FLTP;
     aac->sample_rate = pcmFormat.sampleRate;
     av_channel_layout_default(&aac->ch_layout, pcmFormat.channels);
@@ -146,10 +157,27 @@ bool LiveMp4Writer::State::StartSound(const PcmFormat& pcmFormat) {
     aac->time_base = AVRational{1, pcmFormat.sampleRate};
     aac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(aac, codec, nullptr) < 0) return false;
-    audio = avformat_new_stream(format, nullptr);
-    if (!audio || avcodec_parameters_from_context(audio->codecpar, aac) < 0) return false;
-    audio->time_base = aac->time_base;
-    pcm.assign(static_cast<std::size_t>(pcmFormat.channels), {});
+    track->stream = avformat_new_stream(format, nullptr);
+    if (!track->stream || avcodec_parameters_from_context(track->stream->codecpar, aac) < 0) return false;
+    track->stream->time_base = aac->time_base;
+    // Players play the mix by themselves; the sources' tracks are there to be chosen, by name.
+    track->stream->disposition = first ? AV_DISPOSITION_DEFAULT : 0;
+    if (!name.empty()) {
+        av_dict_set(&track->stream->metadata, "handler_name", name.c_str(), 0);
+        av_dict_set(&track->stream->metadata, "title", name.c_str(), 0);
+    }
+    track->pcm.assign(static_cast<std::size_t>(pcmFormat.channels), {});
+    tracks.push_back(std::move(track));
+    return true;
+}
+
+bool LiveMp4Writer::State::StartSound(const PcmFormat& pcmFormat, const std::vector<std::string>& names) {
+    if (!StartTrack(pcmFormat, "", true)) return false;
+    for (const std::string& name : names) {
+        if (StartTrack(pcmFormat, name, false)) continue;
+        Log("The track of " + name + " cannot be encoded: the MP4 keeps the mix alone");
+        return true;  // streams cannot be taken back; what exists is written
+    }
     return true;
 }
 
@@ -157,9 +185,9 @@ bool LiveMp4Writer::State::StartSound(const PcmFormat& pcmFormat) {
 bool LiveMp4Writer::State::WriteHeader(bool final) {
     if (headerWritten) return true;
     if (sound && !sound->Ready() && !sound->Failed() && !final) return true;
-    if (sound && sound->Ready() && !StartSound(sound->Format())) {
+    if (sound && sound->Ready() && !StartSound(sound->Format(), sound->Tracks())) {
         Log("The sound cannot be encoded to AAC: the MP4 has no sound");
-        avcodec_free_context(&aac);
+        tracks.clear();
         sound.reset();
     } else if (sound && !sound->Ready()) {
         Log("The sound never began: the MP4 has no sound");
@@ -211,7 +239,9 @@ void LiveMp4Writer::State::EncodeFrame(Queued& item) {
     if (ladder && ladder->Observe(Now() - start)) StepPreset();
 }
 
-bool LiveMp4Writer::State::EncodeSound(bool final) {
+bool LiveMp4Writer::State::EncodeSound(AacTrack& track, bool final) {
+    AVCodecContext* aac = track.aac;
+    std::vector<std::vector<float>>& pcm = track.pcm;
     const int frameSize = aac->frame_size > 0 ? aac->frame_size : 1024;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -220,7 +250,7 @@ bool LiveMp4Writer::State::EncodeSound(bool final) {
         for (;;) {
             const int got = avcodec_receive_packet(aac, packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-            if (got < 0 || !WritePacket(packet, audio, aac->time_base)) return false;
+            if (got < 0 || !WritePacket(packet, track.stream, aac->time_base)) return false;
             av_packet_unref(packet);
         }
     };
@@ -234,8 +264,8 @@ bool LiveMp4Writer::State::EncodeSound(bool final) {
             std::copy_n(pcm[c].begin(), count, reinterpret_cast<float*>(frame->data[c]));
             pcm[c].erase(pcm[c].begin(), pcm[c].begin() + count);
         }
-        frame->pts = samplesSent;
-        samplesSent += count;
+        frame->pts = track.samplesSent;
+        track.samplesSent += count;
         ok = ok && avcodec_send_frame(aac, frame) >= 0 && drain();
         av_frame_unref(frame);
     }
@@ -246,22 +276,27 @@ bool LiveMp4Writer::State::EncodeSound(bool final) {
 }
 
 bool LiveMp4Writer::State::PumpSound(bool final) {
-    if (!sound || !aac || !headerWritten) return true;
-    readBuffer.clear();
-    const std::size_t frames = sound->Read(readBuffer);
+    if (!sound || tracks.empty() || !headerWritten) return true;
     const PcmFormat f = sound->Format();
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < f.channels; ++c) {
-            const std::size_t at = (i * static_cast<std::size_t>(f.channels) + static_cast<std::size_t>(c)) * (f.bitsPerSample / 8);
-            const float v = f.bitsPerSample == 8
-                                ? (readBuffer[at] - 128) / 128.0f
-                                : static_cast<std::int16_t>(readBuffer[at] | readBuffer[at + 1] << 8) / 32768.0f;
-            pcm[static_cast<std::size_t>(c)].push_back(v);
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        AacTrack& track = *tracks[t];
+        readBuffer.clear();
+        const std::size_t frames = t == 0 ? sound->Read(readBuffer) : sound->ReadTrack(t - 1, readBuffer);
+        for (std::size_t i = 0; i < frames; ++i) {
+            for (int c = 0; c < f.channels; ++c) {
+                const std::size_t at =
+                    (i * static_cast<std::size_t>(f.channels) + static_cast<std::size_t>(c)) * (f.bitsPerSample / 8);
+                const float v = f.bitsPerSample == 8
+                                    ? (readBuffer[at] - 128) / 128.0f
+                                    : static_cast<std::int16_t>(readBuffer[at] | readBuffer[at + 1] << 8) / 32768.0f;
+                track.pcm[static_cast<std::size_t>(c)].push_back(v);
+            }
         }
+        if (EncodeSound(track, final)) continue;
+        if (error.load() == 0) Fail(AVERROR_UNKNOWN);
+        return false;
     }
-    if (EncodeSound(final)) return true;
-    if (error.load() == 0) Fail(AVERROR_UNKNOWN);
-    return false;
+    return true;
 }
 
 void LiveMp4Writer::State::Run() {

@@ -7,7 +7,8 @@
 // positions nobody handed a frame for are gaps in time, held by the frame before (exact
 // timestamps, variable frame rate). The sound is what sound capture writes to its WAVE file,
 // handed over in memory (SetSound), so the MP4's sound is exactly that file's, started at the
-// video's time zero.
+// video's time zero. Tracks the feed names follow the mix as AAC tracks of their own, named
+// (the track's handler name and title) and not played by default.
 //
 // The H.264 encoder is VA-API where a render node takes the job, else libx264 at constant
 // quality, tuned for live capture (no look-ahead, the threads sharing each frame's slices, so

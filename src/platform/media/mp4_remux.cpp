@@ -51,8 +51,12 @@ bool WriteMp4WithIndex(const std::string& from, const std::string& to) {
         AVStream* st = avformat_new_stream(out, nullptr);
         ok = st && avcodec_parameters_copy(st->codecpar, in.context->streams[i]->codecpar) >= 0;
         if (ok) {
+            const AVStream* from = in.context->streams[i];
             st->codecpar->codec_tag = 0;
-            st->time_base = in.context->streams[i]->time_base;
+            st->time_base = from->time_base;
+            // A track's name and whether players choose it go with it.
+            st->disposition = from->disposition;
+            ok = av_dict_copy(&st->metadata, from->metadata, 0) >= 0;
         }
     }
     ok = ok && avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE) >= 0;

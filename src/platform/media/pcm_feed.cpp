@@ -5,8 +5,10 @@
 
 namespace platform::media {
 
-void PcmFeed::Begin(const PcmFormat& format) {
+void PcmFeed::Begin(const PcmFormat& format, std::vector<std::string> tracks) {
     std::lock_guard lock(mutex_);
+    tracks_ = std::move(tracks);
+    trackPending_.assign(tracks_.size(), {});
     format_ = format;
     failed_ = format.channels < 1 || format.sampleRate < 1 ||
               (format.bitsPerSample != 8 && format.bitsPerSample != 16);
@@ -19,6 +21,18 @@ void PcmFeed::Append(const void* data, std::size_t bytes) {
     if (!ready_) return;
     const auto* from = static_cast<const std::uint8_t*>(data);
     pending_.insert(pending_.end(), from, from + bytes);
+}
+
+void PcmFeed::AppendTrack(std::size_t index, const void* data, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (!ready_ || index >= trackPending_.size()) return;
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    trackPending_[index].insert(trackPending_[index].end(), from, from + bytes);
+}
+
+std::vector<std::string> PcmFeed::Tracks() const {
+    std::lock_guard lock(mutex_);
+    return tracks_;
 }
 
 bool PcmFeed::Ready() const {
@@ -38,12 +52,22 @@ PcmFormat PcmFeed::Format() const {
 
 std::size_t PcmFeed::Read(std::vector<std::uint8_t>& out) {
     std::lock_guard lock(mutex_);
+    return Take(pending_, out);
+}
+
+std::size_t PcmFeed::ReadTrack(std::size_t index, std::vector<std::uint8_t>& out) {
+    std::lock_guard lock(mutex_);
+    if (index >= trackPending_.size()) return 0;
+    return Take(trackPending_[index], out);
+}
+
+std::size_t PcmFeed::Take(std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& out) {
     if (!ready_) return 0;
     const std::size_t align = static_cast<std::size_t>(std::max(1, format_.BlockAlign()));
-    const std::size_t frames = pending_.size() / align;
-    const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(frames * align);
-    out.insert(out.end(), pending_.begin(), end);
-    pending_.erase(pending_.begin(), end);
+    const std::size_t frames = from.size() / align;
+    const auto end = from.begin() + static_cast<std::ptrdiff_t>(frames * align);
+    out.insert(out.end(), from.begin(), end);
+    from.erase(from.begin(), end);
     return frames;
 }
 

@@ -192,6 +192,11 @@ struct Device {
     bool lost = false;  // the server or every source went away: nothing more is captured
     std::deque<WAVEHDR*> queue;
     std::vector<char> scratch;
+    // With separate tracks: each source's own sound for the bytes of mix written into the
+    // buffers and not yet taken (waveInTakeSourceTracks), in the order written.
+    bool keepTracks = false;
+    std::deque<char> tracks[2];
+    std::vector<char> trackScratch[2];
     WaveInSourceNews news;
     std::uint64_t lateFrames = 0;  // of the other source, given as silence, not yet logged
 
@@ -220,9 +225,10 @@ struct Device {
             WAVEHDR* head = queue.front();
             std::size_t room = head->dwBufferLength - head->dwBytesRecorded;
             char* to = head->lpData + head->dwBytesRecorded;
-            const std::size_t n = mixer     ? mixer->Pull(to, room)
-                                  : program ? program->Track().Pull(to, room)
-                                            : sources[0].Read(to, room);
+            const std::size_t n = keepTracks ? PullWithTracks(to, room)
+                                  : mixer    ? mixer->Pull(to, room)
+                                  : program  ? program->Track().Pull(to, room)
+                                             : sources[0].Read(to, room);
             if (n == 0) return;
             head->dwBytesRecorded += static_cast<std::uint32_t>(n);
             if (head->dwBytesRecorded == head->dwBufferLength) {
@@ -230,6 +236,18 @@ struct Device {
                 Complete(head);
             }
         }
+    }
+
+    // Mixed sound into a buffer, each source's own kept for the same bytes (lock held).
+    std::size_t PullWithTracks(char* to, std::size_t room) {
+        char* own[2];
+        for (int i = 0; i < 2; ++i) {
+            trackScratch[i].resize(room);
+            own[i] = trackScratch[i].data();
+        }
+        const std::size_t n = mixer->Pull(to, room, own);
+        for (int i = 0; i < 2; ++i) tracks[i].insert(tracks[i].end(), own[i], own[i] + n);
+        return n;
     }
 
     // Hands every source's delivered sound to the mixer (lock held).
@@ -512,6 +530,22 @@ public:
         });
     }
 
+    MMRESULT waveInTakeSourceTracks(HWAVEIN handle, std::uint32_t bytes, std::vector<char>* tracks) override {
+        if (!tracks) return MMSYSERR_INVALPARAM;
+        return WithDevice(handle, [&](Device& device) -> MMRESULT {
+            if (!device.keepTracks) return MMSYSERR_NOTSUPPORTED;
+            const char silence = static_cast<char>(device.sources[0].silence);
+            for (int i = 0; i < 2; ++i) {
+                std::deque<char>& kept = device.tracks[i];
+                const std::size_t n = std::min<std::size_t>(bytes, kept.size());
+                tracks[i].assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n));
+                tracks[i].resize(bytes, silence);
+                kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n));
+            }
+            return MMSYSERR_NOERROR;
+        });
+    }
+
     MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, std::uint32_t size) override {
         return WithDevice(handle, [&](Device&) -> MMRESULT {
             if (!header || size < sizeof(WAVEHDR) || !header->lpData || header->dwBufferLength == 0)
@@ -701,6 +735,7 @@ private:
         }
         if (device.sourceCount > 1 || levels[0] != 100)
             device.mixer = std::make_unique<SourceMixer>(format, levels[0], levels[1], device.sourceCount > 1);
+        device.keepTracks = device.sourceCount > 1 && SeparateTrackCount(sources) == 2;
         if (sources.kind == Kind::Program || sources.kind == Kind::ProgramAndMicrophone) {
             device.clockIndex = device.sourceCount - 1;
             device.program = std::make_unique<PulseProgramCapture>(

@@ -211,15 +211,20 @@ struct SourceMixer::State {
         other.Append(resampled.data() + skip * channels, static_cast<std::size_t>(made) - skip);
     }
 
-    // Mixes `frames` frames: main (when `withMain`) and the other's first `fromOther`, silence after.
-    void Mix(char* to, std::size_t frames, bool withMain, std::size_t fromOther) {
+    // Mixes `frames` frames: main (when `withMain`) and the other's first `fromOther`, silence
+    // after; each source's own part into `sources` when given.
+    void Mix(char* to, std::size_t frames, bool withMain, std::size_t fromOther, char* const* sources) {
         const float* m = main.Front();
         const float* o = other.Front();
         for (std::size_t f = 0; f < frames; ++f) {
             for (int c = 0; c < channels; ++c) {
-                float v = withMain ? m[f * channels + c] * mainGain : 0.0f;
-                if (f < fromOther) v += o[f * channels + c] * otherGain;
-                Store(v, to + (f * channels + c) * (bits / 8));
+                const float mv = withMain ? m[f * channels + c] * mainGain : 0.0f;
+                const float ov = f < fromOther ? o[f * channels + c] * otherGain : 0.0f;
+                const std::size_t at = (f * channels + c) * (bits / 8);
+                Store(mv + ov, to + at);
+                if (!sources) continue;
+                Store(mv, sources[0] + at);
+                Store(ov, sources[1] + at);
             }
         }
         if (withMain) main.Drop(frames);
@@ -227,28 +232,28 @@ struct SourceMixer::State {
     }
 
     // Main frames with the other's, waiting for a late other up to the bound.
-    std::size_t PullWithMain(char* to, std::size_t room) {
+    std::size_t PullWithMain(char* to, std::size_t room, char* const* sources) {
         std::size_t frames = std::min(room, main.Frames());
         if (frames == 0) return 0;
         if (!two || otherLost || !swr) {
-            Mix(to, frames, true, 0);
+            Mix(to, frames, true, 0, sources);
             return frames;
         }
         const std::size_t ready = other.Frames();
         if (ready >= frames) {
-            Mix(to, frames, true, frames);
+            Mix(to, frames, true, frames, sources);
             return frames;
         }
         const auto bound = static_cast<std::size_t>(std::int64_t{rate} * kLateBoundMs / 1000);
         if (main.Frames() - ready <= bound) {
             if (ready == 0) return 0;
-            Mix(to, ready, true, ready);
+            Mix(to, ready, true, ready, sources);
             return ready;
         }
         // Too late: its part of these frames is silence, and that much of it is left out later.
         debt += frames - ready;
         late += frames - ready;
-        Mix(to, frames, true, ready);
+        Mix(to, frames, true, ready, sources);
         return frames;
     }
 };
@@ -321,14 +326,16 @@ void SourceMixer::LoseOther() {
 bool SourceMixer::MainLost() const { return s_->mainLost; }
 bool SourceMixer::OtherLost() const { return s_->otherLost; }
 
-std::size_t SourceMixer::Pull(char* to, std::size_t room) {
+std::size_t SourceMixer::Pull(char* to, std::size_t room, char* const* sources) {
     const std::size_t frames = room / s_->blockAlign;
     s_->Control();
-    std::size_t done = s_->PullWithMain(to, frames);
+    std::size_t done = s_->PullWithMain(to, frames, sources);
     // A lost main leaves the track to the other once its last frames are out.
     if (done < frames && s_->mainLost && s_->main.Frames() == 0 && s_->two && !s_->otherLost) {
         const std::size_t n = std::min(frames - done, s_->other.Frames());
-        s_->Mix(to + done * s_->blockAlign, n, false, n);
+        const std::size_t at = done * s_->blockAlign;
+        char* const rest[2] = {sources ? sources[0] + at : nullptr, sources ? sources[1] + at : nullptr};
+        s_->Mix(to + at, n, false, n, sources ? rest : nullptr);
         done += n;
     }
     return done * s_->blockAlign;

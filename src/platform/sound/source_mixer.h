@@ -9,6 +9,8 @@
 // and what arrives later for that time is left out, so nothing is ever repeated or shifted.
 // A lost main source hands the clock to the other: from then on the track is its sound alone.
 // Each source has a level (percent, 0-200); the sum is limited softly above kKneeLevel.
+// Pull can also give each source's own part of the frames it mixes (at its level, limited the
+// same way, silence where the source had nothing), frame for frame with the mix.
 //
 // Thread contract: not thread-safe; one thread at a time (the sound device's loop thread).
 #include "platform/core/wave_format.h"
@@ -44,8 +46,10 @@ public:
     bool MainLost() const;
     bool OtherLost() const;
 
-    // Copies up to `room` bytes (whole frames) of mixed sound into `to`; the bytes copied.
-    std::size_t Pull(char* to, std::size_t room);
+    // Copies up to `room` bytes (whole frames) of mixed sound into `to`; the bytes copied. With
+    // `sources`, as many bytes of the main's own sound go to sources[0] and of the other's to
+    // sources[1] (each has room for `room` bytes).
+    std::size_t Pull(char* to, std::size_t room, char* const* sources = nullptr);
 
     // Frames of silence given for the other source because it came late, since the last call.
     std::uint64_t TakeLateFrames();

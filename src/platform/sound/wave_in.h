@@ -113,7 +113,13 @@ struct SoundSources {
     ProgramIdentity program;      // Kind::Program and ProgramAndMicrophone
     int microphoneLevel = 100;    // percent, 0-200: the default input, or the named one
     int computerLevel = 100;      // percent, 0-200: the monitor of the default output, or the program
+    // With two sources (Both, ProgramAndMicrophone): each source's own sound is kept beside the
+    // mix, frame for frame, for waveInTakeSourceTracks.
+    bool separateTracks = false;
 };
+
+// The number of sources whose own sound a device opened on `sources` keeps (0 or 2).
+int SeparateTrackCount(const SoundSources& sources);
 
 // An input the sound server lists.
 struct SoundInput {
@@ -180,6 +186,17 @@ public:
     virtual MMRESULT waveInTakeSourceNews(HWAVEIN device, WaveInSourceNews* news) {
         (void)device;
         if (news) *news = {};
+        return MMSYSERR_NOTSUPPORTED;
+    }
+    // Each source's own sound for the next `bytes` of mixed sound handed back (in the order the
+    // buffers came back): tracks[0] the microphone's, tracks[1] the computer's sound or the
+    // program's, at their levels, each replaced by `bytes` bytes (silence where the device had
+    // none). Call once per handed-back buffer, with its dwBytesRecorded, on a device opened with
+    // separateTracks; another device fails with MMSYSERR_NOTSUPPORTED.
+    virtual MMRESULT waveInTakeSourceTracks(HWAVEIN device, std::uint32_t bytes, std::vector<char>* tracks) {
+        (void)device;
+        (void)bytes;
+        (void)tracks;
         return MMSYSERR_NOTSUPPORTED;
     }
     // Where the last start met the delivered sound; a device that cannot tell leaves `info` unknown.

@@ -131,13 +131,18 @@ protected:
         testsupport::CopyProgramFolder(dir_.Path());
         saved_ = dir_.File("saved");
         std::filesystem::create_directories(saved_);
+        WriteConfig(100, "");
+    }
+    // `videoType` 100 (AVI) or 102 (MP4, encoded while recording); `audio`: more [Audio Settings].
+    void WriteConfig(int videoType, const std::string& audio) {
         testsupport::WriteFile(
             dir_.File("Config.ini"),
             "[Area Settings]\nRecordMode=0\nRecordLeft=0\nRecordTop=0\nRecordRight=160\nRecordBottom=120\n"
-            "FlashingRect=0\n[Video Settings]\nFrameRate=10\nRecordMouse=0\nHighLightMouse=0\nVideoType=100\n"
+            "FlashingRect=0\n[Video Settings]\nFrameRate=10\nRecordMouse=0\nHighLightMouse=0\nVideoType=" +
+                std::to_string(videoType) + "\nEncodeWhileRecording=1\n"
             "[Audio Settings]\nRecordAudio=1\nAudio_bits_per_sample=16\nAudio_num_channels=1\n"
             "Audio_samples_per_seconds=22050\nWaveInSelected=64\nAudio_Compress_Type=1\nnChannels=1\n"
-            "nSamplesPerSec=22050\nnAvgBytesPerSec=44100\nnBlockAlign=2\nwBitsPerSample=16\ncbSize=0\n"
+            "nSamplesPerSec=22050\nnAvgBytesPerSec=44100\nnBlockAlign=2\nwBitsPerSample=16\ncbSize=0\n" + audio +
             "[Output Settings]\nAutoSave=1\nAutoSaveDir=" + saved_ + "\n"
             "[Global Options]\nStartMinimize=0\nPlayVideo=0\nTrayIcon=0\n");
     }
@@ -188,8 +193,11 @@ protected:
         const std::string text = e2eapp::AnswerBox(kSavedBox, "Recorder-", "Return");
         if (message) *message = text;
         if (text == "<no box>") return {};
-        for (const auto& entry : std::filesystem::directory_iterator(saved_))
-            if (entry.path().extension() == ".avi" && entry.path().filename().string()[0] != '.') return entry.path().string();
+        for (const auto& entry : std::filesystem::directory_iterator(saved_)) {
+            const std::string extension = entry.path().extension().string();
+            if ((extension == ".avi" || extension == ".mp4") && entry.path().filename().string()[0] != '.')
+                return entry.path().string();
+        }
         return {};
     }
     std::string Log() {
@@ -363,6 +371,91 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
     EXPECT_GT(Decibels(program, 1), -30.0) << "the program's tone is missing";
     EXPECT_GT(Decibels(mic, 1), -40.0) << "the microphone's tone is missing";
     EXPECT_GE(Decibels(program, others), 20.0) << "the other program is in the recording";
+}
+
+// One sound stream of a saved file, mono at kRate (`index` among its sound streams).
+std::vector<float> DecodeTrack(const std::string& file, int index, const std::string& raw) {
+    testsupport::Run("ffmpeg", {"-v", "error", "-y", "-i", file, "-map", "0:a:" + std::to_string(index), "-ac", "1",
+                                "-ar", std::to_string(kRate), "-f", "f32le", raw});
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> sound(bytes.size() / sizeof(float));
+    std::memcpy(sound.data(), bytes.data(), sound.size() * sizeof(float));
+    return sound;
+}
+
+// Each source on a track of its own after the mix, through the real recorder, into the AVI the
+// recorder joins and the MP4 it encodes while recording, with the computer's sound or a chosen
+// program beside the microphone. ffprobe and MediaInfo name the tracks; a player that chooses
+// nothing plays the mix (ffprobe's default disposition where the container has one, and the
+// sound ffmpeg takes by itself); each source's track holds its tone with the other 60 dB below.
+TEST_F(ProgramSoundEndToEnd, EachSourceIsKeptOnANamedTrackAfterTheMix) {
+    if (std::system("mediainfo --Version >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs mediainfo (scripts/setup)";
+    ToneMicrophone microphone(dir_.Path());
+    ASSERT_TRUE(microphone.Loaded());
+    TonePlayer chosen(dir_.Path(), "Quartz tone", kChosenHz, 60);
+    struct Case {
+        int videoType;
+        const char* audio;
+        const char* second;  // the name of the second source's track
+    } cases[] = {
+        {100, "SoundFrom=2\nSeparateTracks=1\n", "Computer sound"},
+        {102, "SoundFrom=2\nSeparateTracks=1\n", "Computer sound"},
+        {100, "SoundFrom=5\nSoundProgram=Quartz tone\nSeparateTracks=1\n", "Quartz tone"},
+        {102, "SoundFrom=5\nSoundProgram=Quartz tone\nSeparateTracks=1\n", "Quartz tone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.videoType << " " << c.second);
+        for (const auto& entry : std::filesystem::directory_iterator(saved_)) std::filesystem::remove(entry.path());
+        WriteConfig(c.videoType, c.audio);
+        StartRecorder();
+        ASSERT_FALSE(HasFatalFailure());
+        QThread::msleep(800);
+        Start();
+        QThread::msleep(4000);
+        const std::string file = StopAndSave();
+        recorder_.kill();
+        recorder_.waitForFinished();
+        ASSERT_FALSE(file.empty()) << "no saved recording; log:\n" << Log();
+        const std::string streams = testsupport::Run(
+            "ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                        "stream=index,duration:stream_disposition=default:stream_tags=title,handler_name", "-of",
+                        "compact=p=0", file});
+        std::printf("ffprobe:\n%s", streams.c_str());
+        const std::string info = testsupport::Run("mediainfo", {"--Inform=Audio;%StreamKindID%: %Title%\\n", file});
+        std::printf("mediainfo:\n%s", info.c_str());
+        std::istringstream rows(streams);
+        std::vector<std::string> audio;
+        for (std::string row; std::getline(rows, row);) audio.push_back(row);
+        ASSERT_EQ(audio.size(), 3u) << streams;
+        EXPECT_NE(audio[1].find("=Microphone"), std::string::npos) << audio[1];
+        EXPECT_NE(audio[2].find(std::string("=") + c.second), std::string::npos) << audio[2];
+        EXPECT_NE(info.find("1: Microphone"), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("2: ") + c.second), std::string::npos) << info;
+        if (c.videoType == 102) {
+            EXPECT_NE(audio[0].find("default=1"), std::string::npos) << audio[0];
+            EXPECT_NE(audio[1].find("default=0"), std::string::npos) << audio[1];
+        }
+        // The sound ffmpeg takes without being told which: both tones.
+        const std::vector<float> played = DecodeSound(file, dir_.File("played.raw"));
+        const std::vector<float> mix = DecodeTrack(file, 0, dir_.File("mix.raw"));
+        const std::vector<float> own[2] = {DecodeTrack(file, 1, dir_.File("own1.raw")),
+                                           DecodeTrack(file, 2, dir_.File("own2.raw"))};
+        ASSERT_GT(mix.size(), static_cast<std::size_t>(2 * kRate)) << "log:\n" << Log();
+        const std::size_t from = kRate, count = mix.size() - from;  // past the mixer's first second
+        EXPECT_GT(Decibels(Power(played, from, count, kChosenHz), 1), -30.0);
+        EXPECT_GT(Decibels(Power(played, from, count, kMicrophoneHz), 1), -40.0);
+        EXPECT_NEAR(Decibels(Power(played, from, count, kChosenHz), Power(mix, from, count, kChosenHz)), 0, 0.5);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(own[i].size(), mix.size()) << i;
+        const double micOwn = Power(own[0], from, count, kMicrophoneHz), micOther = Power(own[0], from, count, kChosenHz);
+        const double secondOwn = Power(own[1], from, count, kChosenHz),
+                     secondOther = Power(own[1], from, count, kMicrophoneHz);
+        std::printf("Microphone: 1500 Hz %.1f dB, 440 Hz %.1f dB below; %s: 440 Hz %.1f dB, 1500 Hz %.1f dB below\n",
+                    Decibels(micOwn, 1), Decibels(micOwn, micOther), c.second, Decibels(secondOwn, 1),
+                    Decibels(secondOwn, secondOther));
+        EXPECT_GE(Decibels(micOwn, micOther), 60.0);
+        EXPECT_GE(Decibels(secondOwn, secondOther), 60.0);
+    }
 }
 
 // The sink input of the program of `name` (pactl's list), or -1.

@@ -50,6 +50,27 @@ SinePlayer::SinePlayer(const std::string& folder, bool warmUp, int seconds, doub
         Pump(300);
 }
 
+ToneMicrophone::ToneMicrophone(const std::string& folder, double hz) {
+    const std::string out = testsupport::Shell(
+        "pactl load-module module-null-sink sink_name=rz_mic sink_properties=device.description=Tone_microphone "
+        "2>/dev/null");
+    module_ = std::atoi(out.c_str());
+    if (module_ <= 0) return;
+    testsupport::Shell("pactl set-default-source rz_mic.monitor");
+    tone_ = std::make_unique<SinePlayer>(folder, false, 60, hz, 100, "rz_mic");
+}
+
+ToneMicrophone::~ToneMicrophone() {
+    Unload();
+    testsupport::Shell("pactl set-default-source rz_null.monitor");
+}
+
+void ToneMicrophone::Unload() {
+    tone_.reset();
+    if (module_ > 0) testsupport::Shell("pactl unload-module " + std::to_string(module_));
+    module_ = 0;
+}
+
 // A null sink that was idle has rendered up to two seconds ahead; a player that has just started
 // is heard, and a new record stream on the monitor is served, only once that is played out. Waits
 // until the sink runs at the latency the player asked for.

@@ -39,6 +39,23 @@ private:
     QProcess holder_;
 };
 
+// A microphone hearing a tone (1100 Hz unless told): a second null sink, whose monitor is made
+// the default input, with the tone played into it, for the life of the object; the session's
+// default input (the first null sink's monitor) comes back after.
+class ToneMicrophone {
+public:
+    explicit ToneMicrophone(const std::string& folder, double hz = 1100);
+    ~ToneMicrophone();
+    bool Loaded() const { return module_ > 0 && tone_ && tone_->Playing(); }
+    // The tone stops first: the server would move it to the other null sink.
+    void Unload();
+    static std::string Description() { return "Monitor of Tone_microphone"; }
+
+private:
+    int module_ = 0;
+    std::unique_ptr<SinePlayer> tone_;
+};
+
 // What the capture's input (the default source) carried, recorded beside the capture from
 // construction on: a tone of `hz` that drops out there failed as a stimulus.
 class ToneReference {

@@ -24,38 +24,6 @@ using namespace audiotest;
 constexpr double kComputerHz = 440;
 constexpr double kMicrophoneHz = 1100;
 
-// A microphone hearing an 1100 Hz tone: a second null sink, whose monitor is made the default
-// input, with the tone played into it, for the life of the object; the session's default input
-// (the first null sink's monitor) comes back after.
-class ToneMicrophone {
-public:
-    explicit ToneMicrophone(const std::string& folder) {
-        const std::string out = testsupport::Shell(
-            "pactl load-module module-null-sink sink_name=rz_mic sink_properties=device.description=Tone_microphone "
-            "2>/dev/null");
-        module_ = std::atoi(out.c_str());
-        if (module_ <= 0) return;
-        testsupport::Shell("pactl set-default-source rz_mic.monitor");
-        tone_ = std::make_unique<SinePlayer>(folder, false, 60, kMicrophoneHz, 100, "rz_mic");
-    }
-    ~ToneMicrophone() {
-        Unload();
-        testsupport::Shell("pactl set-default-source rz_null.monitor");
-    }
-    bool Loaded() const { return module_ > 0 && tone_ && tone_->Playing(); }
-    // The tone stops first: the server would move it to the other null sink.
-    void Unload() {
-        tone_.reset();
-        if (module_ > 0) testsupport::Shell("pactl unload-module " + std::to_string(module_));
-        module_ = 0;
-    }
-    static std::string Description() { return "Monitor of Tone_microphone"; }
-
-private:
-    int module_ = 0;
-    std::unique_ptr<SinePlayer> tone_;
-};
-
 struct Levels {
     double computer, microphone;
     double leastComputer = 0, leastMicrophone = 0;  // the quietest 50 ms of each

@@ -91,6 +91,21 @@ double ToneLevel(const WaveFile& wave, double hz, std::size_t first, std::size_t
     return 2 * std::sqrt(re * re + im * im) / static_cast<double>(count);
 }
 
+double WindowedToneLevel(const WaveFile& wave, double hz, std::size_t first, std::size_t count) {
+    count = std::min(count, wave.samples.size() > first ? wave.samples.size() - first : 0);
+    if (count < 2) return 0;
+    double re = 0, im = 0, gain = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count - 1));
+        const double t = static_cast<double>(first + i) / wave.rate;
+        const double v = wave.samples[first + i] * w;
+        re += v * std::cos(2 * std::numbers::pi * hz * t);
+        im += v * std::sin(2 * std::numbers::pi * hz * t);
+        gain += w;
+    }
+    return 2 * std::sqrt(re * re + im * im) / gain;
+}
+
 PhaseTrack TrackPhase(const WaveFile& wave, double hz, std::size_t first) {
     PhaseTrack t;
     std::size_t window = static_cast<std::size_t>(std::lround(40.0 * wave.rate / hz));

@@ -26,6 +26,9 @@ double DominantFrequency(const WaveFile& wave, std::size_t first, std::size_t co
 
 // Amplitude (full scale 1) of the `hz` sine over `count` samples at `first`.
 double ToneLevel(const WaveFile& wave, double hz, std::size_t first, std::size_t count);
+// ToneLevel through a Hann window: a tone far louder at another frequency leaks nothing into it,
+// so that levels 60 dB and more apart can be told.
+double WindowedToneLevel(const WaveFile& wave, double hz, std::size_t first, std::size_t count);
 
 struct PhaseTrack {
     double largestStep = 0;    // largest phase change between neighbouring windows, radians

@@ -6,9 +6,12 @@
 #include "support/test_support.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sstream>
 #include <signal.h>
 
 namespace {
@@ -66,6 +69,56 @@ TEST(Transmux, ProbesAndConvertsWithProgress) {
     EXPECT_TRUE(convert.status.Succeeded()) << convert.output;
     EXPECT_TRUE(std::regex_search(convert.output, std::regex(R"(time=3\.\d\d bitrate=\d+\.\dkbits/s)"))) << convert.output;
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"a 'b' $c.mp4", "in.avi", "in.wav"}));
+}
+
+// Each source's own sound after the mix, for the outputs that hold several sounds: MP4 names its
+// tracks and marks the mix as the one to play; WMV and MPEG carry the tracks in order, unnamed
+// (their containers have no names for them). Every track is as long as the mix.
+TEST(Transmux, SourceTracksFollowTheMixInTheOutputsThatHoldThem) {
+    testsupport::TempDir dir;
+    MakeInputs(dir, 3, "160x120", "mjpeg");
+    testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=1100:r=22050 -t 3 -c:a pcm_s16le '" +
+                       dir.File("mic.wav") + "'");
+    struct Case {
+        const char* output;
+        Args extra;
+        bool named;
+    } cases[] = {
+        {"out.mp4", {}, true},
+        {"out.wmv", {"-ab", "56", "-ar", "22050"}, false},
+        {"out.mpg", {"-vcodec", "mpeg2video"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        Args args = {"-i", dir.File("in.avi"), "-i", dir.File("in.wav"), "-track", dir.File("mic.wav"), "-name",
+                     "Microphone", "-track", dir.File("in.wav"), "-name", "Computer sound", "-y", "-b", "300000"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.push_back(dir.File(c.output));
+        const Result convert = RunTransmux(args);
+        ASSERT_TRUE(convert.status.Succeeded()) << convert.output;
+        const std::string streams = testsupport::Shell(
+            "ffprobe -v error -select_streams a -show_entries "
+            "stream=index,duration:stream_disposition=default:stream_tags=handler_name -of compact=p=0 '" +
+            dir.File(c.output) + "'");
+        std::printf("%s:\n%s", c.output, streams.c_str());
+        std::vector<std::string> rows;
+        std::istringstream lines(streams);
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        ASSERT_EQ(rows.size(), 3u) << streams;
+        if (c.named) {
+            EXPECT_NE(rows[0].find("default=1"), std::string::npos) << rows[0];
+            EXPECT_NE(rows[1].find("default=0"), std::string::npos) << rows[1];
+            EXPECT_NE(rows[1].find("handler_name=Microphone"), std::string::npos) << rows[1];
+            EXPECT_NE(rows[2].find("handler_name=Computer sound"), std::string::npos) << rows[2];
+        }
+        // Every track as long as the mix (the muxers' own rounding aside).
+        const auto duration = [](const std::string& row) {
+            const std::size_t at = row.find("duration=");
+            return at == std::string::npos ? -1.0 : std::atof(row.c_str() + at + 9);
+        };
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            if (duration(rows[0]) > 0) EXPECT_NEAR(duration(rows[i]), duration(rows[0]), 0.1) << rows[i];
+    }
 }
 
 // A converted recording keeps sound and picture in step from the first sample and frame: the

@@ -413,6 +413,38 @@ TEST_F(AudioPageTest, SoundFromListsTheThreeChoicesAndEveryInputAndKeepsTheChoic
     EXPECT_EQ(settings_.ComputerSoundLevel, 200);
 }
 
+// "Also keep each source on a track of its own" can be changed only while the sound comes from two
+// sources and is recorded; its state is the setting, kept while the box is greyed.
+TEST_F(AudioPageTest, SeparateTracksCanBeChosenOnlyWithTwoSources) {
+    device_.programs = {{{"Quartz tone", "paplay"}, ""}};
+    settings_.RecordAudio = 1;
+    settings_.SeparateTracks = 1;
+    StartUp(WAVE_FORMAT_PCM);
+    Make();
+    auto* list = qobject_cast<QComboBox*>(page_->Control(IDC_SOUND_FROM));
+    auto* box = qobject_cast<QAbstractButton*>(page_->Control(IDC_SEPARATE_TRACKS));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(box->isEnabled()) << "the microphone alone";
+    struct Case {
+        int row;
+        bool enabled;
+    } cases[] = {{1, false}, {2, true}, {3, false}, {4, true}};  // computer, both, program, program + mic
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->setCurrentIndex(c.row);
+        page_->OnSoundFromChanged();
+        EXPECT_EQ(box->isEnabled(), c.enabled);
+    }
+    box->click();
+    EXPECT_EQ(settings_.SeparateTracks, 0);
+    box->click();
+    EXPECT_EQ(settings_.SeparateTracks, 1);
+    qobject_cast<QAbstractButton*>(page_->Control(IDC_RECORD_AUDIO))->click();
+    EXPECT_FALSE(box->isEnabled()) << "no sound recorded";
+    EXPECT_EQ(settings_.SeparateTracks, 1);
+}
+
 // Programs playing are offered alone and with the microphone; the choice keeps the program's
 // name and binary, and stays in the list, said to be waited for, while the program plays nothing.
 TEST_F(AudioPageTest, ProgramsPlayingAreOfferedAndTheChosenOneStaysWhenItFallsSilent) {

@@ -1,5 +1,6 @@
 // The circulating capture buffers and the failure handling of CWaveInCapture, on a fake device.
 #include "audio/sound_formats.h"
+#include "audio/temp_wav_path.h"
 #include "audio/wave_in_capture.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "fake_wave_in.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -183,6 +185,67 @@ TEST_F(SoundQueueTest, PausesCutTheFramesBetweenTheirInstantsOutOfTheBuffers) {
         End();
         EXPECT_EQ(Runs(Data()), Runs(c.expected)) << c.name;
     }
+}
+
+// With two sources and separate tracks, each source's own sound goes to a file of its own beside
+// the sound file, cut by the same pauses: every track as long as the mix. Without them, or with
+// one source, no track is made.
+TEST_F(SoundQueueTest, EachSourcesTrackIsCutLikeTheMixIntoAFileOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::int32_t soundFrom, separate;
+        std::size_t tracks;
+    } cases[] = {
+        {"both, separate", settings::kSoundFromBoth, 1, 2},
+        {"both, mixed only", settings::kSoundFromBoth, 0, 0},
+        {"the microphone alone", settings::kSoundFromMicrophone, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.SoundFrom = c.soundFrom;
+        settings.SeparateTracks = c.separate;
+        Begin();
+        capture->PauseAt(160);
+        capture->ResumeAt(300);
+        for (char v : {'a', 'b', 'c', 'd'}) Fill(v);
+        End();
+        EXPECT_EQ(Runs(Data()), Runs(std::string(1000, 'a') + std::string(764, 'b') + std::string(692, 'd')));
+        const std::vector<audio::SoundTrack> tracks = capture->SoundTracks();
+        ASSERT_EQ(tracks.size(), c.tracks);
+        const std::string stem = capture->TempWavPath().substr(0, capture->TempWavPath().size() - 4);
+        for (const char* role : {".source-microphone.wav", ".source-computer.wav"})
+            EXPECT_EQ(std::filesystem::exists(stem + role), c.tracks > 0) << role;
+        if (c.tracks == 0) continue;
+        EXPECT_EQ(tracks[0].name, "Microphone");
+        EXPECT_EQ(tracks[0].path, stem + ".source-microphone.wav");
+        EXPECT_EQ(tracks[1].name, "Computer sound");
+        const std::string own[2] = {testsupport::ReadFile(tracks[0].path), testsupport::ReadFile(tracks[1].path)};
+        EXPECT_EQ(Runs(own[0].substr(46)), Runs(std::string(1000, 'A') + std::string(764, 'B') + std::string(692, 'D')));
+        EXPECT_EQ(Runs(own[1].substr(46)), Runs(std::string(1000, '1') + std::string(764, '2') + std::string(692, '4')));
+    }
+}
+
+// A track file that is in the way is not replaced: the recording keeps its mix alone.
+TEST_F(SoundQueueTest, ATrackFileInTheWayIsLeftAloneAndTheMixGoesOn) {
+    settings.SoundFrom = settings::kSoundFromBoth;
+    settings.SeparateTracks = 1;
+    MakeCapture(dir.Path());
+    std::string next;
+    ASSERT_TRUE(audio::MakeTempWavPath(dir.Path(), next));
+    const std::string inTheWay = next.substr(0, next.size() - 4) + ".source-computer.wav";
+    testsupport::WriteFile(inTheWay, "not ours");
+    running = 1;
+    capture->OpenSoundFile();
+    ASSERT_EQ(capture->TempWavPath(), next);
+    started = capture->StartAudioRecording();
+    Fill('a');
+    End();
+    EXPECT_TRUE(capture->SoundTracks().empty());
+    EXPECT_EQ(testsupport::ReadFile(inTheWay), "not ours");
+    EXPECT_FALSE(std::filesystem::exists(next.substr(0, next.size() - 4) + ".source-microphone.wav"));
+    EXPECT_EQ(Runs(Data()), Runs(std::string(1000, 'a')));
+    EXPECT_NE(NewLogLines().find("keeps its mix alone"), std::string::npos) << NewLogLines();
+    EXPECT_TRUE(BoxesShown().empty());
 }
 
 // The device is kept ready while sound may be recorded, and let go once with the capture.

@@ -27,8 +27,31 @@ bool FakeWaveIn::FillOne(char value) {
     queue_.pop_front();
     std::memset(header->lpData, value, header->dwBufferLength);
     header->dwBytesRecorded = header->dwBufferLength;
+    filled_.push_back(value);
     HandBack(header);
     return true;
+}
+
+MMRESULT FakeWaveIn::waveInOpenSources(HWAVEIN* device, const SoundSources& sources, const WAVEFORMATEX* format,
+                                       WindowHandle callback, std::uint32_t flags) {
+    const MMRESULT result = waveInOpen(device, WAVE_MAPPER, format, callback, 0, flags);
+    std::lock_guard lock(mutex_);
+    separate_ = result == MMSYSERR_NOERROR && SeparateTrackCount(sources) == 2;
+    filled_.clear();
+    return result;
+}
+
+MMRESULT FakeWaveIn::waveInTakeSourceTracks(HWAVEIN, std::uint32_t bytes, std::vector<char>* tracks) {
+    std::lock_guard lock(mutex_);
+    if (!separate_) return MMSYSERR_NOTSUPPORTED;
+    char value = 0;
+    if (bytes > 0 && !filled_.empty()) {
+        value = filled_.front();
+        filled_.pop_front();
+    }
+    tracks[0].assign(bytes, static_cast<char>(value ? value - 'a' + 'A' : 0));
+    tracks[1].assign(bytes, static_cast<char>(value ? value - 'a' + '1' : 0));
+    return MMSYSERR_NOERROR;
 }
 
 int FakeWaveIn::Calls(const std::string& call) const {

@@ -1,7 +1,9 @@
 #pragma once
 // A wave-in device for tests: buffers are filled on request with a byte pattern and handed back
 // as MM_WIM_DATA to the callback window, like the real device; any call can be made to fail, and
-// the sound server can go away and come back. Every open gives a new handle.
+// the sound server can go away and come back. Every open gives a new handle. A device opened for
+// separate tracks gives, for each buffer filled with a letter, the microphone's track in that
+// letter's capital and the other source's in its place in the alphabet as a digit ('a': "A", "1").
 #include "platform/core/messages.h"
 #include "platform/sound/wave_in.h"
 
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace audiotest {
 
@@ -66,6 +69,11 @@ public:
         return platform::MMSYSERR_NOERROR;
     }
     platform::MMRESULT waveInGetClock(platform::HWAVEIN device, std::int64_t* microseconds) override;
+    platform::MMRESULT waveInOpenSources(platform::HWAVEIN* device, const platform::SoundSources& sources,
+                                         const platform::WAVEFORMATEX* format, platform::WindowHandle callback,
+                                         std::uint32_t flags) override;
+    platform::MMRESULT waveInTakeSourceTracks(platform::HWAVEIN device, std::uint32_t bytes,
+                                              std::vector<char>* tracks) override;
 
     static constexpr platform::HWAVEIN kHandle = 77;
 
@@ -87,6 +95,8 @@ private:
     int opens_ = 0;
     bool serverDown_ = false;
     std::int64_t clockUs_ = -1;
+    bool separate_ = false;
+    std::deque<char> filled_;  // the letters of the buffers handed back with sound, not yet taken
 };
 
 }  // namespace audiotest

@@ -72,17 +72,25 @@ std::vector<std::int64_t> Pulses(const std::vector<std::int16_t>& track, double 
 
 struct MixRun {
     std::vector<std::int16_t> track;
+    std::vector<std::int16_t> own[2];  // each source's own part, when asked for
     std::uint64_t lateFrames = 0;
     std::int64_t mainSent = 0;
 };
 
+void AppendSamples(std::vector<std::int16_t>& to, const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i + 1 < n; i += 2)
+        to.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) | (bytes[i + 1] << 8)));
+}
+
 // Runs both sources for `seconds` of real time; `otherFrom`: real time the other starts to deliver.
 MixRun Simulate(SimSource& main, SimSource& other, double seconds, SourceMixer& mixer, double otherFrom = 0,
-             double mainLostAt = 1e9) {
+             double mainLostAt = 1e9, bool withSources = false) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> lateness(0, 0.004);
     MixRun run;
     std::vector<char> out(8192);
+    std::vector<char> own[2] = {std::vector<char>(8192), std::vector<char>(8192)};
+    char* const ownTo[2] = {own[0].data(), own[1].data()};
     double now = 0;
     mixer.SetClock([&now] { return static_cast<std::int64_t>(now * 1e6); });
     for (now = 0.001; now < seconds; now += 0.001) {
@@ -96,9 +104,10 @@ MixRun Simulate(SimSource& main, SimSource& other, double seconds, SourceMixer& 
             std::vector<char> o = other.Take(now - lateness(random));
             mixer.PushOther(o.data(), o.size());
         }
-        for (std::size_t n; (n = mixer.Pull(out.data(), out.size())) > 0;) {
-            for (std::size_t i = 0; i + 1 < n; i += 2)
-                run.track.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(out[i]) | (out[i + 1] << 8)));
+        for (std::size_t n; (n = mixer.Pull(out.data(), out.size(), withSources ? ownTo : nullptr)) > 0;) {
+            AppendSamples(run.track, out.data(), n);
+            if (!withSources) continue;
+            for (int i = 0; i < 2; ++i) AppendSamples(run.own[i], own[i].data(), n);
         }
         run.lateFrames += mixer.TakeLateFrames();
     }
@@ -197,6 +206,44 @@ TEST(SourceMixer, LevelsScaleEachSourceAndTheSumIsLimitedSoftly) {
     EXPECT_LT(platform::SoftLimit(1.5f), 1.0f);
     EXPECT_GT(platform::SoftLimit(1.5f), platform::SoftLimit(1.2f));
     EXPECT_FLOAT_EQ(platform::SoftLimit(-3.0f), -platform::SoftLimit(3.0f));
+}
+
+// Each source's own part, frame for frame with the mix, at its level: the two add up to the mix,
+// the main's holds only its pulses, and a source that is late or lost is silence on its own part.
+TEST(SourceMixer, EachSourcesOwnPartAddsUpToTheMixFrameForFrame) {
+    struct Case {
+        const char* name;
+        double otherFrom, mainLostAt;
+    } cases[] = {{"both throughout", 0, 1e9}, {"the other 1.6 s late", 1.6, 1e9}, {"the main lost at 3 s", 0, 3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimSource microphone{0, 0.4};
+        SimSource other{300, 0.3};
+        SourceMixer mixer(Mono16(), 50, 150, true);
+        const MixRun run = Simulate(microphone, other, 6, mixer, c.otherFrom, c.mainLostAt, true);
+        ASSERT_GT(run.track.size(), static_cast<std::size_t>(5 * kRate));
+        ASSERT_EQ(run.own[0].size(), run.track.size());
+        ASSERT_EQ(run.own[1].size(), run.track.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < run.track.size(); ++i)
+            worst = std::max(worst, std::abs(run.own[0][i] + run.own[1][i] - run.track[i]));
+        EXPECT_LE(worst, 1);  // each part is rounded on its own
+        // At their levels: 50 % of 0.4 and 150 % of 0.3.
+        const std::vector<std::int64_t> mainPulses = Pulses(run.own[0], 0.2);
+        const std::vector<std::int64_t> otherPulses = Pulses(run.own[1], 0.45);
+        const auto peak = [](const std::vector<std::int16_t>& track) {
+            return *std::max_element(track.begin(), track.end()) / 32768.0;
+        };
+        EXPECT_NEAR(peak(run.own[0]), 0.2, 0.01);
+        EXPECT_NEAR(peak(run.own[1]), 0.45, 0.01);
+        // Pulses at 1.25 ... 5.25 s; the main's stop at its loss, the other's begin once it came.
+        const std::size_t mainExpected = c.mainLostAt < 6 ? 2 : 5;
+        const std::size_t otherExpected = c.otherFrom > 1 ? 4 : 5;  // 1.25 s came too late: left out
+        EXPECT_EQ(mainPulses.size(), mainExpected);
+        EXPECT_EQ(otherPulses.size(), otherExpected);
+        for (std::int64_t at : mainPulses) EXPECT_LT(at, static_cast<std::int64_t>(c.mainLostAt * kRate));
+        for (std::int64_t at : otherPulses) EXPECT_GT(at, static_cast<std::int64_t>(c.otherFrom * kRate));
+    }
 }
 
 TEST(SourceMixer, OneSourceComesThroughWithItsLevelAtEveryFormat) {

@@ -38,7 +38,9 @@ TEST(LeftRecordingsTest, EachVideoTakesTheSoundWrittenClosestToItWithinSeconds) 
         const char* name;
         int secondsAgo;
     };
+    // A source's own track beside a sound file is never taken for a recording's sound.
     for (const File& f : {File{"temp.avi", 100}, File{"temp12.wav", 98}, File{"temp.wav", 103},
+                          File{"temp12.source-microphone.wav", 100}, File{"temp7.source-computer.wav", 1000},
                           File{"temp7.avi", 1000}, File{"temp9.wav", 5000}, File{"other.avi", 100},
                           File{"temp3.avi.part", 100}}) {
         testsupport::WriteFile(dir.File(f.name), "x");
@@ -67,6 +69,9 @@ TEST(LeftRecordingsTest, SaveGoesToTheFinishingDeleteRemovesLaterKeeps) {
         testsupport::TempDir dir;
         WriteVideo(dir.File("temp.avi"), 30);
         WriteWave(dir.File("temp.wav"), 3.0);
+        // The sources' own tracks go with it.
+        WriteWave(dir.File("temp.source-microphone.wav"), 3.0);
+        WriteWave(dir.File("temp.source-computer.wav"), 3.0);
         std::vector<platform::WPARAM> tickets;
         platform::MessageWindow window;
         window.On(recording::WM_USER_RECORDFINISH, [&](platform::WPARAM w, platform::LPARAM) {
@@ -89,12 +94,18 @@ TEST(LeftRecordingsTest, SaveGoesToTheFinishingDeleteRemovesLaterKeeps) {
         EXPECT_NE(box.text.find(dir.File("temp.wav")), std::string::npos);
         EXPECT_EQ(Exists(dir.File("temp.avi")), row.kept);
         EXPECT_EQ(Exists(dir.File("temp.wav")), row.kept);
+        EXPECT_EQ(Exists(dir.File("temp.source-microphone.wav")), row.kept);
+        EXPECT_EQ(Exists(dir.File("temp.source-computer.wav")), row.kept);
         ASSERT_EQ(tickets.size(), row.finished ? 1u : 0u);
         if (!row.finished) continue;
         const std::optional<recording::FinishedRecording> rec = recording::TakeFinished(tickets[0]);
         ASSERT_TRUE(rec);
         EXPECT_EQ(rec->tempAviPath, dir.File("temp.avi"));
         EXPECT_EQ(rec->tempWavPath, dir.File("temp.wav"));
+        ASSERT_EQ(rec->SoundTracks.size(), 2u);
+        EXPECT_EQ(rec->SoundTracks[0].name, "Microphone");
+        EXPECT_EQ(rec->SoundTracks[0].path, dir.File("temp.source-microphone.wav"));
+        EXPECT_EQ(rec->SoundTracks[1].name, "Computer sound");
         EXPECT_EQ(rec->RecordAudio, 1);
         EXPECT_EQ(rec->VideoType, 102) << "the format chosen now";
         EXPECT_EQ(rec->AutoSave, 1);

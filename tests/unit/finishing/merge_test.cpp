@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -198,6 +200,51 @@ TEST_F(MergeTest, CompressedFormatReEncodesTheSoundAndTheBarFollowsTheSave) {
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     const std::string codec = mediatest::Probe(out, "codec_name", "a:0");
     EXPECT_NE(codec.find("adpcm_ima_wav"), std::string::npos) << codec;
+}
+
+// Each source's own track follows the mix as a sound stream named for its source (AVI "strn"),
+// in the format the mix is saved in; a track that cannot be read is left out and the join goes on.
+TEST_F(MergeTest, SourceTracksFollowTheMixNamedAndInItsFormat) {
+    const std::string video = dir_.File("v.avi"), sound = dir_.File("s.wav");
+    WriteVideo(video);
+    WriteWave(sound);
+    WriteWave(dir_.File("s.source-microphone.wav"));
+    WriteWave(dir_.File("s.source-computer.wav"));
+    const std::vector<audio::SoundTrack> tracks = {{"Microphone", dir_.File("s.source-microphone.wav")},
+                                                   {"Gone", dir_.File("s.source-gone.wav")},
+                                                   {"Computer sound", dir_.File("s.source-computer.wav")}};
+    const platform::WAVEFORMATEX pcm = Pcm22050Mono();
+    std::vector<std::uint8_t> adpcm(64, 0);
+    auto* ima = reinterpret_cast<platform::WAVEFORMATEX*>(adpcm.data());
+    ima->wFormatTag = platform::WAVE_FORMAT_IMA_ADPCM;
+    ASSERT_EQ(media::AcmFormatSuggest(&pcm, ima, static_cast<std::uint32_t>(adpcm.size()),
+                                      media::ACM_FORMATSUGGESTF_WFORMATTAG),
+              media::MMSYSERR_NOERROR);
+    adpcm.resize(media::WaveFormatSize(*ima));
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "as recorded");
+        const std::string out = dir_.File(compress ? "compressed.avi" : "recorded.avi");
+        CountingApi api;
+        LogMark log;
+        EXPECT_EQ(Merge_Video_And_Sound_File(video, sound, out, compress ? 1 : 0, ima,
+                                             static_cast<std::uint32_t>(adpcm.size()), 1, 1, {&api}, tracks),
+                  0);
+        EXPECT_EQ(api.held, 0) << "every file and stream is released";
+        EXPECT_NE(log.Since().find(dir_.File("s.source-gone.wav")), std::string::npos) << log.Since();
+        const std::string streams = testsupport::Shell(
+            "ffprobe -v error -select_streams a -show_entries stream=index,codec_name,duration:stream_tags=title "
+            "-of compact=p=0:nk=1 '" + out + "' 2>/dev/null");
+        const std::string codec = compress ? "adpcm_ima_wav" : "pcm_s16le";
+        std::istringstream lines(streams);
+        std::vector<std::string> rows;
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        ASSERT_EQ(rows.size(), 3u) << streams;
+        EXPECT_EQ(rows[0].rfind("1|" + codec + "|", 0), 0u) << rows[0];
+        EXPECT_EQ(rows[1].rfind("2|" + codec + "|", 0), 0u) << rows[1];
+        EXPECT_NE(rows[1].find("|Microphone"), std::string::npos) << rows[1];
+        EXPECT_EQ(rows[2].rfind("3|" + codec + "|", 0), 0u) << rows[2];
+        EXPECT_NE(rows[2].find("|Computer sound"), std::string::npos) << rows[2];
+    }
 }
 
 // A recording the recorder never closed (a full disk stopped it where the video could not be

@@ -566,6 +566,42 @@ TEST_F(RecordFinishTest, FailedSaveKeepsVideoAndSoundSideBySide) {
     EXPECT_EQ(boxes.Boxes()[1].owner, host_.MainWindow());
 }
 
+// Each source's own track is joined after the mix and goes with the temporary files; when the join
+// fails, the tracks are kept beside the video and its sound, and the box names them all.
+TEST_F(RecordFinishTest, SourceTracksAreJoinedAfterTheMixOrKeptBesideIt) {
+    struct FailingSave : PlatformMergeApi {
+        AVIERR SaveV(const std::string&, const AviSaveCallback&, int, AviStream* const*,
+                     AVICOMPRESSOPTIONS* const*) override {
+            return platform::media::AVIERR_FILEWRITE;
+        }
+    } failing;
+    testsupport::MessageBoxRecorder boxes;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the join fails" : "joined");
+        services_.mergeApi = fails ? &failing : nullptr;
+        RecordFinisher finisher(host_, services_);
+        Record(true);
+        host_.job.SoundTracks = {{"Microphone", dir_.File("temp.source-microphone.wav")},
+                                 {"Quartz tone", dir_.File("temp.source-program.wav")}};
+        for (const audio::SoundTrack& track : host_.job.SoundTracks) WriteWave(track.path);
+        const std::string track = testsupport::ReadFile(host_.job.SoundTracks[1].path);
+        chosen_ = dir_.File(fails ? "kept.avi" : "joined.avi");
+        finisher.OnRecordFinish(0, 0);
+        Settle();
+        for (const audio::SoundTrack& t : host_.job.SoundTracks) EXPECT_FALSE(Exists(t.path)) << t.path;
+        if (!fails) {
+            EXPECT_EQ(mediatest::Probe(chosen_, "codec_name", "a"), "pcm_s16le\npcm_s16le\npcm_s16le");
+            EXPECT_EQ(mediatest::Probe(chosen_, "codec_name:stream_tags=title", "a:2"), "pcm_s16le\nQuartz tone");
+            continue;
+        }
+        EXPECT_TRUE(testsupport::ReadFile(chosen_ + ".source-program.wav") == track) << "the program's track beside";
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes().back().text, GetText("MsgBox", "FailedMessage") + chosen_ + "\n" + chosen_ +
+                                                 ".wav\n" + chosen_ + ".source-microphone.wav\n" + chosen_ +
+                                                 ".source-program.wav");
+    }
+}
+
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());

@@ -353,6 +353,51 @@ TEST(LiveMp4Writer, FragmentsAtMostTwoSecondsApartAndReadableWithoutClosing) {
               ProbePackets(dir.File("crashed.mp4")).streams.at(0).second.size());
 }
 
+// Each source's own track follows the mix, named as the feed names it and not played by default;
+// all three are as long as the mix, and survive the copy that gives a left file its index.
+TEST(LiveMp4Writer, TracksOfTheFeedFollowTheMixNamedAndNotDefault) {
+    testsupport::TempDir dir;
+    int error = 0;
+    auto writer = LiveMp4Writer::Create(dir.File("tracks.mp4"), SmallOptions(10), &error);
+    ASSERT_TRUE(writer);
+    auto feed = std::make_shared<platform::media::PcmFeed>();
+    feed->Begin({1, 22050, 16}, {"Microphone", "Computer sound"});
+    writer->SetSound(feed);
+    for (std::uint32_t i = 0; i < 2 * 22050; ++i) {
+        const auto mic = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 1100 / 22050));
+        const auto computer = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050));
+        const auto mix = static_cast<std::int16_t>(mic + computer);
+        feed->Append(&mix, 2);
+        feed->AppendTrack(0, &mic, 2);
+        feed->AppendTrack(1, &computer, 2);
+    }
+    for (std::int64_t p = 0; p < 20; ++p) ASSERT_TRUE(writer->WriteFrame(p, Picture(65, 48, 40).Rows()));
+    ASSERT_EQ(writer->Close(), 0);
+    ASSERT_TRUE(platform::media::WriteMp4WithIndex(dir.File("tracks.mp4"), dir.File("indexed.mp4")));
+    for (const char* file : {"tracks.mp4", "indexed.mp4"}) {
+        SCOPED_TRACE(file);
+        AVFormatContext* in = nullptr;
+        ASSERT_GE(avformat_open_input(&in, dir.File(file).c_str(), nullptr, nullptr), 0);
+        avformat_find_stream_info(in, nullptr);
+        ASSERT_EQ(in->nb_streams, 4u);
+        const char* names[] = {nullptr, nullptr, "Microphone", "Computer sound"};
+        for (unsigned i = 1; i < 4; ++i) {
+            const AVStream* st = in->streams[i];
+            EXPECT_EQ(st->codecpar->codec_type, AVMEDIA_TYPE_AUDIO) << i;
+            EXPECT_EQ((st->disposition & AV_DISPOSITION_DEFAULT) != 0, i == 1) << i;
+            const AVDictionaryEntry* handler = av_dict_get(st->metadata, "handler_name", nullptr, 0);
+            if (names[i]) EXPECT_STREQ(handler ? handler->value : "", names[i]) << i;
+        }
+        avformat_close_input(&in);
+        const Probe probe = ProbePackets(dir.File(file));
+        ASSERT_EQ(probe.streams.size(), 4u);
+        for (std::size_t i = 2; i < 4; ++i) {
+            EXPECT_EQ(probe.streams[i].second.size(), probe.streams[1].second.size()) << i;
+            EXPECT_EQ(probe.streams[i].second.front(), probe.streams[1].second.front()) << i;
+        }
+    }
+}
+
 TEST(LiveMp4Writer, UnwritableFolderFailsAtCreate) {
     int error = 0;
     EXPECT_FALSE(LiveMp4Writer::Create("/nonexistent-folder/x.mp4", SmallOptions(30), &error));

@@ -54,6 +54,44 @@ TEST(TransmuxCommandLine, TakesEveryLineTheRecorderGives) {
     EXPECT_TRUE(probe.Probe());
 }
 
+// Each source's own sound goes after the mix, named, for the formats that hold several sounds;
+// FLV and SWF keep the mix alone. ffmpeg is asked for the mix as the default sound.
+TEST(TransmuxCommandLine, SourceTracksFollowTheMixWhereTheFormatHoldsSeveralSounds) {
+    const std::vector<audio::SoundTrack> tracks = {{"Microphone", "/tmp/s.source-microphone.wav"},
+                                                   {"Player \"beta\" 2", "/tmp/my s.source-program.wav"}};
+    for (const std::int32_t type : {101, 102, 103, 104, 105, 106}) {
+        SCOPED_TRACE(type);
+        const std::string out = std::string("/tmp/clip") + (type == 101   ? ".flv"
+                                                            : type == 102 ? ".mp4"
+                                                            : type == 104 ? ".wmv"
+                                                            : type == 106 ? ".swf"
+                                                                          : ".mpg");
+        finishing::ConvertRequest request{type, true, "/opt/rz/", "/tmp/v.avi", "/tmp/s.wav", 1000000, out};
+        request.soundTracks = tracks;
+        const finishing::ConverterCommand c = finishing::ConvertCommand(request);
+        Request r;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(Args(c.argv.begin() + 1, c.argv.end()), &r, &error)) << c.text << ": " << error;
+        EXPECT_EQ(r.inputs, Args({"/tmp/v.avi", "/tmp/s.wav"}));
+        EXPECT_EQ(r.output, out);
+        const bool several = type != 101 && type != 106;
+        EXPECT_EQ(finishing::HoldsSourceTracks(type), several);
+        ASSERT_EQ(r.tracks.size(), several ? 2u : 0u) << c.text;
+        if (!several) continue;
+        EXPECT_EQ(r.tracks[0].path, tracks[0].path);
+        EXPECT_EQ(r.tracks[0].name, "Microphone");
+        EXPECT_EQ(r.tracks[1].path, tracks[1].path);
+        EXPECT_EQ(r.tracks[1].name, tracks[1].name);
+        const Args a = ConvertArgs(r, {}, out + ".part");
+        EXPECT_EQ(std::count(a.begin(), a.end(), "-map"), 4);
+        EXPECT_TRUE(Has(a, "2:a:0") && Has(a, "3:a:0"));
+        EXPECT_EQ(After(a, "-metadata:s:a:1"), "title=Microphone");
+        EXPECT_TRUE(Has(a, "handler_name=" + tracks[1].name));
+        EXPECT_EQ(After(a, "-disposition:a:0"), "default");
+        EXPECT_EQ(After(a, "-disposition:a:2"), "0");
+    }
+}
+
 TEST(TransmuxCommandLine, RefusesAnythingElseWithAReason) {
     const Args refused[] = {
         {},
@@ -71,6 +109,11 @@ TEST(TransmuxCommandLine, RefusesAnythingElseWithAReason) {
         {"-i", "a", "-vcodec", "mpeg2video", "x.mp4"},
         {"-i", "a", "-vcodec", "h264", "x.mpg"},
         {"-i", "a", "-y"},
+        {"-i", "a", "-track", "t.wav", "-name", "Microphone", "x.mp4"},
+        {"-i", "a", "-i", "b", "-track", "t.wav", "x.mp4"},
+        {"-i", "a", "-i", "b", "-name", "Microphone", "x.mp4"},
+        {"-i", "a", "-i", "b", "-track", "t.wav", "-name", "Microphone", "-i", "c", "x.mp4"},
+        {"-i", "a", "-i", "b", "-track", "t.wav", "-name", "Microphone", "x.flv"},
     };
     for (const Args& args : refused) {
         Request r;
