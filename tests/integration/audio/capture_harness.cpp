@@ -1,5 +1,7 @@
 #include "capture_harness.h"
 
+#include "companions/phrasebook/phrasebook.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <cmath>
@@ -156,6 +158,13 @@ void CaptureHarness::Stop() {
     running.notify_all();
     testsupport::WaitUntil([this] { return finished_.load() == 1; }, std::chrono::seconds(10));
     thread_.join();
+}
+
+void SoundServerTest::SetUp() {
+    if (platform::SystemWaveIn().waveInGetNumDevs() == 0)
+        GTEST_SKIP() << "no sound server with a capture source (run under scripts/session)";
+    LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
+    SelectLanguage("English");
 }
 
 }  // namespace audiotest

@@ -10,6 +10,7 @@
 #include "wave_analysis.h"
 
 #include <QProcess>
+#include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -110,5 +111,15 @@ private:
 
 // After `h` stopped: what it recorded, and the reference's verdict on the tone.
 ToneRun Measured(CaptureHarness& h, ToneReference& reference);
+
+// A test that records from the session's sound server: skipped where it has no capture source;
+// the texts in English, and every message box recorded instead of shown.
+class SoundServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    testsupport::TempDir dir;
+    testsupport::MessageBoxRecorder boxes;
+};
 
 }  // namespace audiotest

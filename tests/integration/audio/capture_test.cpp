@@ -59,17 +59,7 @@ std::string Soxi(const std::string& option, const std::string& path) {
     return p.readAllStandardOutput().trimmed().toStdString();
 }
 
-class SoundCaptureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (platform::SystemWaveIn().waveInGetNumDevs() == 0)
-            GTEST_SKIP() << "no sound server with a capture source (run under scripts/session)";
-        LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
-        SelectLanguage("English");
-    }
-    testsupport::TempDir dir;
-    testsupport::MessageBoxRecorder boxes;
-};
+using SoundCaptureTest = SoundServerTest;
 
 struct Quality {
     int bits, channels, rate;

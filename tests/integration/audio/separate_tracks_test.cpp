@@ -33,18 +33,7 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-class SeparateTracksTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (platform::SystemWaveIn().waveInGetNumDevs() == 0)
-            GTEST_SKIP() << "no sound server with a capture source (run under scripts/session)";
-        LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
-        SelectLanguage("English");
-    }
-
-    testsupport::TempDir dir;
-    testsupport::MessageBoxRecorder boxes;
-};
+using SeparateTracksTest = SoundServerTest;
 
 struct TonesRun {
     WaveFile mix;

@@ -29,13 +29,11 @@ struct Levels {
     double leastComputer = 0, leastMicrophone = 0;  // the quietest 50 ms of each
 };
 
-class SoundSourcesTest : public ::testing::Test {
+class SoundSourcesTest : public SoundServerTest {
 protected:
     void SetUp() override {
-        if (platform::SystemWaveIn().waveInGetNumDevs() == 0)
-            GTEST_SKIP() << "no sound server with a capture source (run under scripts/session)";
-        LoadLanguageFiles(RZ_BIN_DIR "/Languages/*.xml");
-        SelectLanguage("English");
+        SoundServerTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(microphone.Loaded()) << "the microphone's null sink could not be made";
     }
 
@@ -72,8 +70,6 @@ protected:
         return levels;
     }
 
-    testsupport::TempDir dir;
-    testsupport::MessageBoxRecorder boxes;
     ToneMicrophone microphone{dir.Path()};
 };
 
