@@ -327,8 +327,9 @@ TEST_F(ControlTest, ToggleStartsAMinimisedRecorderWhenNoneRunsAndASecondToggleSt
     std::smatch m;
     ASSERT_TRUE(std::regex_search(pid.out, m, std::regex("\\(uint32 (\\d+),\\)"))) << Describe(pid);
     detached_ = static_cast<pid_t>(std::stol(m[1].str()));
-    // Minimised or in the tray: not on the screen.
-    EXPECT_TRUE(testsupport::FindWindows(kMainWindow).empty());
+    // Minimised or in the tray: not on the screen (a busy desktop may take a moment to hide it).
+    EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::FindWindows(kMainWindow).empty(); },
+                                       std::chrono::seconds(10)));
     // A second start while it records starts no second recorder.
     const Outcome again = Command({"--start"});
     EXPECT_EQ(again.code, 1) << Describe(again);

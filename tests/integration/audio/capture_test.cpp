@@ -419,8 +419,15 @@ public:
         process_.setProcessEnvironment(env);
         process_.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
                                       QString::fromStdString("--load=module-native-protocol-unix socket=" + socket_)});
-        testsupport::WaitUntil([this] { return platform::FileExists(socket_); });
+        // Answering, not only listening: a loaded machine takes a while to load its modules.
+        answering_ = testsupport::WaitUntil(
+            [this] {
+                return platform::FileExists(socket_) &&
+                       std::system(("pactl --server=unix:" + socket_ + " info >/dev/null 2>&1").c_str()) == 0;
+            },
+            std::chrono::seconds(30));
     }
+    bool Answering() const { return answering_; }
     ~SourcelessServer() {
         process_.terminate();
         if (!process_.waitForFinished(5000)) process_.kill();
@@ -430,6 +437,7 @@ public:
 private:
     std::string socket_;
     QProcess process_;
+    bool answering_ = false;
 };
 
 // Runs a recording with PULSE_SERVER naming `server`.
@@ -490,6 +498,7 @@ TEST_F(SoundCaptureTest, WithoutACaptureSourceTheOpenFails) {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) GTEST_SKIP() << "no pulseaudio";
     testsupport::TempDir serverFolder;
     SourcelessServer server(serverFolder.Path());
+    ASSERT_TRUE(server.Answering()) << "the sourceless server did not come up";
     {
         ServerOverride override("unix:" + server.Socket());
         platform::WAVEINCAPS caps{};
