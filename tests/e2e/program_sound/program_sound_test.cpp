@@ -210,18 +210,10 @@ protected:
         }
         return all;
     }
-    // Waits until `done` holds; false after `ms`.
-    template <typename Done>
-    static bool WaitFor(Done done, int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            QThread::msleep(50);
-        }
-        return true;
-    }
+    // Waits until the recorder's log holds `text`; false after `ms`.
     bool WaitForLog(const std::string& text, int ms) {
-        return WaitFor([&] { return Log().find(text) != std::string::npos; }, ms);
+        return testsupport::WaitUntil([&] { return Log().find(text) != std::string::npos; },
+                                      std::chrono::milliseconds(ms));
     }
     static std::size_t Occurrences(const std::string& text, const std::string& part) {
         std::size_t n = 0;
@@ -295,7 +287,8 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
         const std::size_t before = Occurrences(Log(), "Quartz tone plays");
         Start();
         // However long the clicks took, the first stream ends only once its sound is being recorded.
-        if (!WaitFor([&] { return Occurrences(Log(), "Quartz tone plays") > before; }, 10000)) {
+        if (!testsupport::WaitUntil([&] { return Occurrences(Log(), "Quartz tone plays") > before; },
+                                    std::chrono::seconds(10))) {
             ADD_FAILURE() << "the recording did not start; log:\n" << Log();
             return r;
         }

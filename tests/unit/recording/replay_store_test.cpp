@@ -59,9 +59,14 @@ Bytes Expected(int first, int last, std::size_t size = 1000) {
     return b;
 }
 
-ReplayOptions Keeping(std::int64_t ms) {
+// Keeps `ms`; with a folder, spills beyond `budget` bytes into segments of `segment` bytes there.
+ReplayOptions Keeping(std::int64_t ms, const std::string& spillFolder = {}, std::size_t budget = 0,
+                      std::size_t segment = 0) {
     ReplayOptions options;
     options.keepMs = ms;
+    options.spillFolder = spillFolder;
+    if (budget) options.memoryBudget = budget;
+    if (segment) options.spillSegmentBytes = segment;
     return options;
 }
 
@@ -137,11 +142,8 @@ TEST(ReplayStore, NothingToSaveWithoutAHeaderOrAFragmentAndANewHeaderStartsAgain
 
 TEST(ReplayStore, MemoryBeyondTheBudgetGoesToSpillFilesReadBackWholeAndRemovedWhenLetGo) {
     testsupport::TempDir dir;
-    ReplayOptions options;
-    options.keepMs = 100000;
-    options.memoryBudget = 3000;       // three fragments
-    options.spillSegmentBytes = 4000;  // four fragments a segment
-    options.spillFolder = dir.Path();
+    // Three fragments in memory, four a segment.
+    ReplayOptions options = Keeping(100000, dir.Path(), 3000, 4000);
     {
         ReplayStore store(options);
         store.SetHeader(kHeader);
@@ -166,12 +168,7 @@ TEST(ReplayStore, MemoryBeyondTheBudgetGoesToSpillFilesReadBackWholeAndRemovedWh
 
 TEST(ReplayStore, ASaveReadsItsFragmentsEvenWhenTheBufferLetsThemGoMeanwhile) {
     testsupport::TempDir dir;
-    ReplayOptions options;
-    options.keepMs = 4000;
-    options.memoryBudget = 1000;
-    options.spillSegmentBytes = 2000;
-    options.spillFolder = dir.Path();
-    ReplayStore store(options);
+    ReplayStore store(Keeping(4000, dir.Path(), 1000, 2000));
     store.SetHeader(kHeader);
     AddFragments(store, std::vector<std::int64_t>(4, 1000));
     Bytes out;
@@ -191,11 +188,7 @@ TEST(ReplayStore, ASaveReadsItsFragmentsEvenWhenTheBufferLetsThemGoMeanwhile) {
 
 TEST(ReplayStore, AFragmentThatCannotBeSpilledStaysInMemoryAndIsCounted) {
     testsupport::TempDir dir;
-    ReplayOptions options;
-    options.keepMs = 100000;
-    options.memoryBudget = 2000;
-    options.spillFolder = dir.File("missing");
-    ReplayStore store(options);
+    ReplayStore store(Keeping(100000, dir.File("missing"), 2000));
     store.SetHeader(kHeader);
     AddFragments(store, std::vector<std::int64_t>(5, 1000));
     const ReplayHeld held = store.Held();
