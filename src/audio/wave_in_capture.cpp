@@ -87,6 +87,11 @@ void CWaveInCapture::OpenSoundFile() {
     m_SamplesPerBuffer = kSamplesPerBuffer;
     m_Stopping = 0;
     m_FramesSeen = 0;
+    m_StopFrame = UINT64_MAX;
+    {
+        std::lock_guard lock(m_HeardMutex);
+        m_FramesHeard = 0;
+    }
     m_StartReported = 0;
     m_SoundFileFailed = 0;
     {
@@ -257,7 +262,9 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
         m_TrackCount > 0 &&
         m_WaveInApi.waveInTakeSourceTracks(device, header->dwBytesRecorded, m_TrackData) == MMSYSERR_NOERROR;
     const std::atomic<std::int32_t>* running = m_Running.load(std::memory_order_acquire);
-    if (running && running->load() && !m_Stopping) {
+    // Once the job stops running, sound from before the stop instant still comes in (see
+    // StopAudioRecording).
+    if (running && !m_Stopping && (running->load() || m_FramesSeen < m_StopFrame.load())) {
         ReportStart(device);
         bool gap = false;
         std::uint64_t gapTo = 0;
@@ -278,6 +285,11 @@ LRESULT CWaveInCapture::OnWIM_DATA(WPARAM wParam, LPARAM lParam) {
                 m_MissingFrames += info.silenceBytes / align;
         }
         WriteUncut(*header, withTracks ? m_TrackData : nullptr);
+        {
+            std::lock_guard lock(m_HeardMutex);
+            m_FramesHeard = m_FramesSeen;
+        }
+        m_SoundCame.notify_all();
         if (!m_Stopping) {
             result = m_WaveInApi.waveInPrepareHeader(device, header, sizeof(WAVEHDR));
             if (result == MMSYSERR_NOERROR) {
@@ -418,9 +430,38 @@ void CWaveInCapture::StopAudioRecording() {
         fillTo = FramesAt(static_cast<std::uint32_t>(std::max<std::int64_t>(ExtrapolatedMs(), 0)));
         m_GapDevice = 0;
     }
+    // A running device: the stop instant by its clock; what it captured before that is written.
+    std::uint32_t stopMs = 0;
+    bool cameUpToStop = true;
+    if (!fill && ClockMs(&stopMs)) {
+        m_StopFrame = FramesAt(stopMs);
+        cameUpToStop = WaitForSoundUpTo(m_StopFrame);
+    }
     StopCapture(true);
     // Once every buffer is retired the sound thread writes no more: the file is this thread's.
-    if (fill && QueuedBuffers() == 0) FillGapTo(fillTo, true);
+    if (QueuedBuffers() != 0) return;
+    if (fill) {
+        FillGapTo(fillTo, true);
+    } else if (!cameUpToStop && m_FramesSeen < m_StopFrame) {
+        const std::uint64_t written = WriteFrames(nullptr, m_StopFrame - m_FramesSeen, true);
+        m_MissingFrames += written;
+        const std::uint32_t rate = std::max<std::uint32_t>(1, CaptureFormat().nSamplesPerSec);
+        WriteLogLine("The sound up to the stop did not come: silence fills its last " +
+                     std::to_string(written * 1000 / rate) + " ms");
+    }
+}
+
+bool CWaveInCapture::WaitForSoundUpTo(std::uint64_t frame) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point longest = Clock::now() + std::chrono::milliseconds(kStopLongestMs);
+    std::unique_lock lock(m_HeardMutex);
+    while (m_FramesHeard < frame && !m_Stopping) {
+        const std::uint64_t before = m_FramesHeard;
+        const Clock::time_point until = std::min(longest, Clock::now() + std::chrono::milliseconds(kStopQuietMs));
+        if (!m_SoundCame.wait_until(lock, until, [&] { return m_FramesHeard != before || m_Stopping; }))
+            break;
+    }
+    return m_FramesHeard >= frame;
 }
 
 std::uint32_t CWaveInCapture::MissingMs() const {
@@ -440,7 +481,10 @@ void CWaveInCapture::FillGapTo(std::uint64_t frame, bool evenWhenStopping) {
 void CWaveInCapture::WriteUncut(const WAVEHDR& header, const std::vector<char>* tracks) {
     // Only what was recorded: a buffer handed back early holds less than its length.
     const std::uint32_t align = std::max<std::uint32_t>(1, CaptureFormat().nBlockAlign);
-    WriteFrames(header.lpData, header.dwBytesRecorded / align, false, tracks);
+    const std::uint64_t stop = m_StopFrame.load();
+    const std::uint64_t frames = std::min<std::uint64_t>(header.dwBytesRecorded / align,
+                                                         stop > m_FramesSeen ? stop - m_FramesSeen : 0);
+    WriteFrames(header.lpData, frames, false, tracks);
 }
 
 std::uint64_t CWaveInCapture::WriteFrames(const char* data, std::uint64_t count, bool evenWhenStopping,
@@ -495,9 +539,10 @@ void CWaveInCapture::ReportStart(HWAVEIN device) {
     if (m_StartReported.exchange(1)) return;
     WaveInStartInfo info;
     if (m_WaveInApi.waveInGetStartInfo(device, &info) != MMSYSERR_NOERROR || !info.known) return;
-    if (info.silenceBytes == 0) return;
     const std::uint32_t bytesPerSecond = std::max<std::uint32_t>(1, CaptureFormat().nAvgBytesPerSec);
-    WriteLogLine("Sound starts with " + std::to_string(std::uint64_t{info.silenceBytes} * 1000 / bytesPerSecond) +
+    const std::uint64_t ms = std::uint64_t{info.silenceBytes} * 1000 / bytesPerSecond;
+    if (ms == 0) return;
+    WriteLogLine("Sound starts with " + std::to_string(ms) +
                  " ms of silence: the sound server captured nothing for them");
 }
 

@@ -10,6 +10,10 @@
 // new device is preceded by silence for the time no sound came, so that the sound file keeps the
 // recording's timeline. Meanwhile ClockMs goes on from the device's last reading by the system
 // clock. A stop while the server is away fills the sound up to the stop.
+// The stop instant is a position in the sound, the device's clock at StopAudioRecording: sound
+// from before it that is still on its way (in the server, or handed back and not yet handled by
+// a late sound thread) is written, as long as it keeps coming, before the device is reset; sound
+// after it is not. What never comes is silence up to it, counted as missing.
 // With separate tracks (two sources, SeparateTracks set), each source's own sound goes to a WAVE
 // file of its own beside the sound file and to the feed's tracks, cut and filled exactly as the
 // mix, so that every track has the mix's start and length. A track file that cannot be made or
@@ -129,6 +133,9 @@ public:
     static constexpr int kBufferCount = 3;
     static constexpr int kStopWaitMs = 500;
     static constexpr int kReconnectEveryMs = 1000;
+    // At the stop: how long the sound up to the stop instant may pause in coming, and take in all.
+    static constexpr int kStopQuietMs = 1000;
+    static constexpr int kStopLongestMs = 6000;
 
     // The steady millisecond clock that carries ClockMs while no device can tell the time
     // (tests drive it); on the recording thread, before capture starts.
@@ -140,6 +147,9 @@ private:
     platform::LRESULT OnWIM_DATA(platform::WPARAM wParam, platform::LPARAM lParam);
     // Reset, wait for the buffers to be retired (when they can be), stop, close.
     void StopCapture(bool waitForBuffers);
+    // Until the sound thread has handled the sound up to `frame`, while it keeps coming (see
+    // kStopQuietMs); true when it has.
+    bool WaitForSoundUpTo(std::uint64_t frame);
     // Up to kStopWaitMs for every buffer of `device` to be retired; false when one was not.
     bool WaitUntilRetired(platform::HWAVEIN device);
     // The listed buffers handed to `device`.
@@ -235,6 +245,12 @@ private:
     // Sample frames handed back since the start (sound thread), and the stretches of
     // them a pause leaves out, [from, to), the last one open until resumed.
     std::uint64_t m_FramesSeen = 0;
+    // Set by the recording thread at the stop: frames from there on are not written.
+    std::atomic<std::uint64_t> m_StopFrame{UINT64_MAX};
+    // m_FramesSeen as the recording thread may wait on it.
+    std::mutex m_HeardMutex;
+    std::condition_variable m_SoundCame;
+    std::uint64_t m_FramesHeard = 0;  // under m_HeardMutex
     std::atomic<std::int32_t> m_StartReported{0};
     mutable std::mutex m_CutsMutex;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_Cuts;

@@ -63,7 +63,6 @@ using SoundCaptureTest = SoundServerTest;
 
 struct Quality {
     int bits, channels, rate;
-    std::uint32_t bufferBytes;
 };
 
 void PrintTo(const Quality& q, std::ostream* os) {
@@ -118,8 +117,8 @@ TEST_P(SoundQualityTest, RecordsTheSineWithTheRightHeaderFrequencyAndLength) {
     const WaveFile& w = run.w;
     ASSERT_TRUE(w.valid);
     ExpectHeader(w, q.bits, q.channels, q.rate);
-    // Only whole buffers reach the file: the partly filled last one is not written.
-    EXPECT_EQ(w.dataLength % q.bufferBytes, 0u);
+    // Whole sample frames, up to the stop instant: sound still on its way at the stop is kept.
+    EXPECT_EQ(w.dataLength % w.blockAlign, 0u);
     EXPECT_NEAR(Seconds(w), run.wall, 0.150);
     double hz = DominantFrequency(w, w.rate / 5, w.rate, 900, 1100);
     EXPECT_NEAR(hz, 1000, 10);
@@ -132,8 +131,8 @@ TEST_P(SoundQualityTest, RecordsTheSineWithTheRightHeaderFrequencyAndLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, SoundQualityTest,
-                         ::testing::Values(Quality{16, 2, 44100, 4000}, Quality{8, 1, 11025, 1000},
-                                           Quality{16, 1, 22050, 2000}),
+                         ::testing::Values(Quality{16, 2, 44100}, Quality{8, 1, 11025},
+                                           Quality{16, 1, 22050}),
                          [](const ::testing::TestParamInfo<Quality>& info) {
                              return "Bits" + std::to_string(info.param.bits) + "Channels" +
                                     std::to_string(info.param.channels) + "Rate" +
@@ -215,8 +214,8 @@ TEST_P(SteadyToneTest, KeepsItsPitchAndHasNoSilentStretch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SteadyToneTest,
-    ::testing::Values(SteadyCase{{8, 1, 11025, 1000}, false}, SteadyCase{{8, 1, 11025, 1000}, true},
-                      SteadyCase{{16, 2, 44100, 4000}, false}, SteadyCase{{16, 2, 44100, 4000}, true}),
+    ::testing::Values(SteadyCase{{8, 1, 11025}, false}, SteadyCase{{8, 1, 11025}, true},
+                      SteadyCase{{16, 2, 44100}, false}, SteadyCase{{16, 2, 44100}, true}),
     [](const ::testing::TestParamInfo<SteadyCase>& info) {
         return "Bits" + std::to_string(info.param.quality.bits) + "Rate" +
                std::to_string(info.param.quality.rate) + (info.param.pause ? "Paused" : "");

@@ -270,6 +270,7 @@ TEST_F(SoundQueueTest, SilenceAtTheStartIsLoggedWithItsLength) {
     } cases[] = {
         {{true, 0, 2205}, "Sound starts with 200 ms of silence: the sound server captured nothing for them"},
         {{true, 4410, 0}, nullptr},
+        {{true, 0, 5}, nullptr},  // under a millisecond
         {{false, 0, 0}, nullptr},
     };
     for (const Case& c : cases) {
@@ -286,6 +287,57 @@ TEST_F(SoundQueueTest, SilenceAtTheStartIsLoggedWithItsLength) {
         } else {
             EXPECT_EQ(lines.find("Sound starts"), std::string::npos) << lines;
         }
+    }
+}
+
+// The job stops running while sound from before the stop instant (the device's clock at the stop)
+// is still on its way: handed back and not yet handled by a late sound thread, or not yet handed
+// back. It is written up to that instant, not beyond; what never comes is silence up to it.
+// 8-bit mono 11025 Hz: 1000 frames a buffer, 250 ms is frame 2756, 363 ms frame 4002.
+TEST_F(SoundQueueTest, SoundOnItsWayAtTheStopIsWrittenUpToTheStopInstant) {
+    const char kSilence = static_cast<char>(0x80);
+    struct Case {
+        const char* name;
+        std::int64_t clockAtStopUs;
+        bool thirdComes;             // 'c' is handed back once the stop has begun
+        std::string expected;
+        std::uint32_t missingMs;
+    } cases[] = {
+        {"stop inside the third buffer", 250000, true,
+         std::string(1000, 'a') + std::string(1000, 'b') + std::string(756, 'c'), 0},
+        {"the third never comes", 363000, false,
+         std::string(1000, 'a') + std::string(1000, 'b') + std::string(2002, kSilence), 181},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logStart = testsupport::ReadFile(LogPath()).size();
+        Begin();
+        device.SetClock(-1);
+        Fill('a');
+        // 'b' holds the sound thread; the stop begins while it waits.
+        device.HoldUnprepare(true);
+        ASSERT_TRUE(device.FillOne('b'));
+        running = 0;
+        device.SetClock(c.clockAtStopUs);
+        std::atomic<int> done{0};
+        std::thread recording([&] {
+            capture->StopAudioRecording();
+            capture->DestroySoundFile();
+            done = 1;
+        });
+        if (c.thirdComes) {
+            ASSERT_TRUE(device.FillOne('c'));
+        }
+        device.HoldUnprepare(false);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return done.load() == 1; }, std::chrono::seconds(10)));
+        recording.join();
+        Settle();
+        EXPECT_EQ(Runs(Data()), Runs(c.expected));
+        EXPECT_EQ(capture->MissingMs(), c.missingMs);
+        EXPECT_EQ(capture->QueuedBuffers(), 0);
+        EXPECT_TRUE(BoxesShown().empty());
+        const std::string lines = NewLogLines();
+        EXPECT_EQ(lines.find("did not come") != std::string::npos, c.missingMs > 0) << lines;
     }
 }
 
@@ -556,6 +608,8 @@ TEST_F(SoundQueueTest, ALostSoundServerIsReplacedBySilenceUntilItComesBack) {
             ASSERT_TRUE(capture->ClockMs(&ms));
             EXPECT_EQ(ms, 2381u) << "the new device's time follows on from the reconnection";
             Fill('c');
+            // The stop comes when the new device has handed back all it captured.
+            device.SetClock(90000);
         } else {
             steady = 13181;
         }
