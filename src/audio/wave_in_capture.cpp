@@ -671,7 +671,7 @@ void CWaveInCapture::WriteSoundBuffer(const CBuffer& view, const char* const* tr
     // On this thread the buffers handed back can only be retired after we return.
     StopCapture(false);
     ReleaseSoundFile();
-    MessageBox(m_Owner, GetText("MsgBox", "WritingSoundFileError"), "Note", MB_ICONWARNING);
+    ShowNotice(m_Owner, GetText("MsgBox", "WritingSoundFileError"), "Note", MB_ICONWARNING);
 }
 
 void CWaveInCapture::WriteTracks(const char* const* tracks, std::uint32_t bytes) {
@@ -724,7 +724,7 @@ void CWaveInCapture::StopCapture(bool waitForBuffers) {
         FreeBuffersOf(device);
     }
     if (waitForBuffers && stillInQueue)
-        MessageBox(m_Owner, "Audio buffers still in queue!", "note", MB_OK);
+        ShowNotice(m_Owner, "Audio buffers still in queue!", "note", MB_OK);
 }
 
 std::int32_t CWaveInCapture::QueuedBuffers() const {
@@ -748,7 +748,7 @@ bool CWaveInCapture::WaitUntilRetired(HWAVEIN device) {
 void CWaveInCapture::ReportWaveInError(MMRESULT code, const char* context) {
     char text[300] = {};
     m_WaveInApi.waveInGetErrorTextA(code, text, sizeof text);
-    MessageBox(m_Owner, std::string(text) + " " + context, "Wave in Error", MB_ICONWARNING);
+    ShowNotice(m_Owner, std::string(text) + " " + context, "Wave in Error", MB_ICONWARNING);
 }
 
 void CWaveInCapture::ReleaseSoundFile() {

@@ -26,7 +26,7 @@
 // - the sound thread, which the capture owns, handles every filled buffer, writes the sound file
 //   and the feed, and replaces a lost device; a failed write stops capture from there (only one
 //   stop sequence runs per recording, whichever thread begins it). It never waits for the
-//   user-interface thread, except to show an error box;
+//   user-interface thread: its error boxes are notices (platform::ShowNotice);
 // - `running` is the recording job's flag, written by the user-interface thread and only read here;
 // - the capture format is written by the recording thread as it opens the sound file and read
 //   by both threads (the buffers' sizes, the pause cuts, the silence that fills a gap), only
@@ -128,6 +128,8 @@ public:
     // The buffers handed to a device and not yet freed.
     std::int32_t QueuedBuffers() const;
     bool HasSoundFile() const { return m_SoundFile.load() != nullptr; }
+    // The sample frame at which this recording's stop was placed; UINT64_MAX before the stop.
+    std::uint64_t StopFrame() const { return m_StopFrame.load(); }
 
     static constexpr std::uint32_t kSamplesPerBuffer = 1000;
     static constexpr int kBufferCount = 3;

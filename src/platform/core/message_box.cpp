@@ -212,4 +212,25 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     return ShowForWorker(app, std::move(request));
 }
 
+void ShowNotice(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type) {
+    MessageBoxRequest request{owner, text, caption, (type & 0xF0) | MB_OK, {}};
+    if (WorkerBoxesDismissed()) return;
+    {
+        std::unique_lock lock(hookMutex);
+        if (Hook()) {
+            MessageBoxHook hook = Hook();
+            lock.unlock();
+            if (hook(request)) return;
+        }
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [request] {
+            if (!WorkerBoxesDismissed()) ShowOnThisThread(request);
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace platform

@@ -38,6 +38,13 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type,
                std::vector<std::string> buttonTexts);
 
+// An OK box (with the icon of `type`) that the caller does not wait for: it is shown on the
+// user-interface thread once that thread is free, and not at all once worker boxes are dismissed.
+// For a thread that must go on whatever the user does, such as the one that takes sound as it comes.
+// A hook sees it at once, on the calling thread.
+void ShowNotice(WindowHandle owner, const std::string& text, const std::string& caption,
+                unsigned type = MB_OK);
+
 // From the start of the recorder's shutdown on, a box asked for by a worker thread is not shown:
 // the worker gets the box's default answer at once (OK for a box with OK alone, else No or
 // Cancel), also a worker already waiting, whose box is taken off the screen. Keeps a worker that

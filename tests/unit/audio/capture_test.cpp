@@ -328,6 +328,9 @@ TEST_F(SoundQueueTest, SoundOnItsWayAtTheStopIsWrittenUpToTheStopInstant) {
         if (c.thirdComes) {
             ASSERT_TRUE(device.FillOne('c'));
         }
+        // The stop is placed before the held sound thread goes on.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return capture->StopFrame() != UINT64_MAX; },
+                                           std::chrono::seconds(10)));
         device.HoldUnprepare(false);
         EXPECT_TRUE(testsupport::WaitUntil([&] { return done.load() == 1; }, std::chrono::seconds(10)));
         recording.join();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,36 @@ TEST(MessageBox, AWorkersBoxIsShownOnTheUserInterfaceThreadWhileTheWorkerWaits) 
     EXPECT_EQ(text, "Stop now?");
     EXPECT_EQ(caption, "Note");
     EXPECT_EQ(result, platform::IDCANCEL);
+}
+
+// A thread that must go on (the one that takes sound as it comes) is not held by its box: the call
+// returns while the user-interface thread is busy, and the box comes up once it is free.
+TEST(MessageBox, ANoticeDoesNotHoldTheThreadThatAsksForIt) {
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread worker([&] {
+        platform::ShowNotice(0, "The sound file could not be written.", "Note", platform::MB_ICONWARNING);
+        returned.set_value();
+    });
+    // This (the user-interface) thread serves no events meanwhile.
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    worker.join();
+    QString text;
+    bool warning = false;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        text = box->text();
+        warning = box->icon() == QMessageBox::Warning;
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(10, answer);
+    ASSERT_TRUE(WaitUntil([&] { return !text.isEmpty(); }));
+    EXPECT_EQ(text, "The sound file could not be written.");
+    EXPECT_TRUE(warning);
 }
 
 TEST(MessageBox, CtrlCCopiesCaptionTextAndButtons) {
