@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace finishing {
@@ -92,9 +93,8 @@ void FinishConversion(const ConvertJob& job, int completed, bool withSound, cons
         if (quit) EndAfterQuit(job);
         return;
     }
-    // The converter has been reaped: its unfinished output goes; the recording stays for the
-    // next start.
-    DeleteFileQuietly(job.outputPath);
+    // The converter has been reaped and its unfinished output is gone; the recording stays for
+    // the next start.
     WriteLogLine(cancelledLine);
     const std::string line = kQuitKeptLine + TempFiles(job, withSound);
     WriteLogLine(line);
@@ -119,8 +119,18 @@ std::int32_t ProbeBitrate(const ConvertJob& job) {
     return result;
 }
 
-void ConvertThreadProc(const ConvertJob& job) {
-    SetConverting(job, 1);
+namespace {
+
+// One run of the converter, writing to `output`.
+struct ConverterRun {
+    bool started = false;
+    std::string startError;
+    int completed = 1;  // 0: stopped for a quit
+    platform::ExitStatus status;
+    std::string tail;
+};
+
+ConverterRun RunConverter(const ConvertJob& job, const std::string& output) {
     ConvertRequest request;
     request.videoType = job.videoType;
     request.withSound = job.recordAudio != 0;
@@ -129,47 +139,71 @@ void ConvertThreadProc(const ConvertJob& job) {
     request.tempWavPath = job.tempWavPath;
     request.soundTracks = job.soundTracks;
     request.bitRate = VideoBitRate(ProbeBitrate(job));
-    request.outputPath = job.outputPath;
+    request.outputPath = output;
     const ConverterCommand command = ConvertCommand(request);
 
-    std::string error;
-    std::unique_ptr<platform::ChildProcess> converter = StartConverter(job, command, &error);
-    if (!converter) {
-        SetConverting(job, 0);
-        ShowProgress(false);
-        WriteLogLine(command.text);
-        ReportConvertFailed(job, "the converter could not be started: " + error);
-        return;
-    }
-
-    int completed = 1;
-    std::string tail;
-    char buffer[kConverterChunk];
-    while (const std::size_t n = converter->Read(buffer, sizeof buffer)) {
-        const std::string_view chunk(buffer, n);
-        if (const auto seconds = SecondsFromChunk(chunk))
-            if (const auto percent = ProgressPercent(*seconds, job.recordedSeconds)) SetProgressPos(*percent);
-        KeepTail(tail, chunk);
-        if (job.cancelConvert && *job.cancelConvert) {
-            completed = 0;
-            break;
+    ConverterRun run;
+    std::unique_ptr<platform::ChildProcess> converter = StartConverter(job, command, &run.startError);
+    if (converter) {
+        run.started = true;
+        char buffer[kConverterChunk];
+        while (const std::size_t n = converter->Read(buffer, sizeof buffer)) {
+            const std::string_view chunk(buffer, n);
+            if (const auto seconds = SecondsFromChunk(chunk))
+                if (const auto percent = ProgressPercent(*seconds, job.recordedSeconds)) SetProgressPos(*percent);
+            KeepTail(run.tail, chunk);
+            if (job.cancelConvert && *job.cancelConvert) {
+                run.completed = 0;
+                break;
+            }
         }
+        run.status = converter->Terminate(run.completed ? kEndGrace : std::chrono::seconds(0));
+        converter.reset();
+        SetProgressPos(100);
     }
-    const platform::ExitStatus status = converter->Terminate(completed ? kEndGrace : std::chrono::seconds(0));
-    converter.reset();
-
-    SetProgressPos(100);
     ShowProgress(false);
     SetProgressPos(0);
     SetConverting(job, 0);
     WriteLogLine(command.text);
+    return run;
+}
 
-    if (completed && (!status.Succeeded() || !platform::FileExists(job.outputPath))) {
-        const std::string why = status.Succeeded() ? "no output file"
-                                : status.exited  ? "exit status " + std::to_string(status.code)
-                                                 : "ended by signal " + std::to_string(status.signal);
+bool HoldsData(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+}  // namespace
+
+void ConvertThreadProc(const ConvertJob& job) {
+    SetConverting(job, 1);
+    ConverterRun run;
+    bool ran = false;
+    bool made = false;  // the converter ended by itself with a file
+    const bool placed = WriteFileBeside(job.outputPath, job.replace == 0, [&](const std::string& temp) {
+        ran = true;
+        run = RunConverter(job, temp);
+        made = run.started && run.completed && run.status.Succeeded() && HoldsData(temp);
+        return made;
+    });
+    if (!ran) {
+        ShowProgress(false);
+        SetConverting(job, 0);
+        ReportConvertFailed(job, "no file could be made beside " + job.outputPath +
+                                     (job.replace ? std::string() : ", or a file of that name is there"));
+        return;
+    }
+    if (!run.started) {
+        ReportConvertFailed(job, "the converter could not be started: " + run.startError);
+        return;
+    }
+    if (run.completed && !placed) {
+        const std::string why = made                  ? "the converted file could not take the name " + job.outputPath
+                                : !run.status.exited  ? "ended by signal " + std::to_string(run.status.signal)
+                                : run.status.code != 0 ? "exit status " + std::to_string(run.status.code)
+                                                       : "no output file";
         if (!QuitPending(job)) {
-            ReportConvertFailed(job, why + ": " + LastLine(tail));
+            ReportConvertFailed(job, why + ": " + LastLine(run.tail));
             return;
         }
         const std::string line = "Convert Failed! " + why + "; " + kQuitKeptLine + TempFiles(job, job.recordAudio != 0);
@@ -177,8 +211,8 @@ void ConvertThreadProc(const ConvertJob& job) {
         EndAfterQuit(job);
         return;
     }
-    if (job.recordAudio) FinishConvertWithSound(job, completed);
-    else FinishConvert(job, completed);
+    if (job.recordAudio) FinishConvertWithSound(job, run.completed);
+    else FinishConvert(job, run.completed);
 }
 
 void FinishConvert(const ConvertJob& job, int completed) {

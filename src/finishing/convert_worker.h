@@ -1,7 +1,9 @@
 #pragma once
 // The converter worker: probes the recording's bit rate with codes/Transmux, runs the conversion
 // chosen by format and sound, moves the bar from the converter's "time=" reports, and ends with
-// the saved-file message. A quit asked for during the conversion stops the converter, removes its
+// the saved-file message. The converter writes beside the output path under a name of its own;
+// only a complete conversion takes the output's name (replacing a file there only when the user
+// confirmed it), so that a failed or stopped one leaves the output path as it was. A quit asked for during the conversion stops the converter, removes its
 // unfinished output, keeps the recording's temporary files for the next start and ends the
 // recorder without saving its settings; one asked for after the converter's last report lets the
 // saved file stand and ends the recorder all the same. A converter that cannot be started, or
@@ -37,6 +39,7 @@ struct ConvertJob {
     // Each source's own sound, saved as tracks after the mix where the format holds several.
     std::vector<audio::SoundTrack> soundTracks;
     std::string outputPath;
+    std::int32_t replace = 0;  // the user confirmed in Save As that a file there may be replaced
     std::int32_t videoType = 0;
     std::int32_t recordAudio = 0;
     std::int32_t autoSave = 0;

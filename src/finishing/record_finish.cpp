@@ -138,7 +138,7 @@ void RecordFinisher::Finish(const Recording& rec) {
     }
     switch (step) {
         case OutputStep::kJoin: StartJoin(rec, path, replace); break;
-        case OutputStep::kConvert: StartConversion(rec, path); break;
+        case OutputStep::kConvert: StartConversion(rec, path, replace); break;
         case OutputStep::kPlaceEncoded: StartCopy(rec, path, replace); break;
         case OutputStep::kCopy: StartCopy(rec, path, /*replace=*/false); break;
     }
@@ -203,7 +203,7 @@ void RecordFinisher::StartCopy(const Recording& rec, const std::string& path, bo
     StartWorker([copy = std::move(copy)] { CopyThreadProc(copy); });
 }
 
-void RecordFinisher::StartConversion(const Recording& rec, const std::string& path) {
+void RecordFinisher::StartConversion(const Recording& rec, const std::string& path, bool replace) {
     OutputPathStore() = path;
     ShowProgress(true);
     ConvertJob convert;
@@ -213,6 +213,7 @@ void RecordFinisher::StartConversion(const Recording& rec, const std::string& pa
     convert.tempWavPath = rec.tempWavPath;
     convert.soundTracks = rec.SoundTracks;
     convert.outputPath = path;
+    convert.replace = replace ? 1 : 0;
     convert.videoType = rec.VideoType;
     convert.recordAudio = rec.RecordAudio;
     convert.autoSave = rec.AutoSave;

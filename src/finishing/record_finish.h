@@ -96,7 +96,7 @@ private:
     bool ChooseOutputPath(const Recording& rec, std::string* path, bool* replace);
     void StartJoin(const Recording& rec, const std::string& path, bool replace);
     void StartCopy(const Recording& rec, const std::string& path, bool replace);
-    void StartConversion(const Recording& rec, const std::string& path);
+    void StartConversion(const Recording& rec, const std::string& path, bool replace);
     void ClosingStep(const Recording& rec);
     void OutputRefused(const Recording& rec, const std::string& folder);
     Recording CurrentRecording();

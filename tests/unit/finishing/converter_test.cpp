@@ -6,6 +6,7 @@
 #include "finishing/convert_worker.h"
 #include "finishing/converter_command.h"
 #include "finishing/converter_output.h"
+#include "finishing/file_copy.h"
 #include "finishing/finish_texts.h"
 #include "finishing/progess_dlg.h"
 #include "support/test_support.h"
@@ -142,7 +143,7 @@ protected:
     void ScriptConversion(std::vector<std::string> chunks, platform::ExitStatus status = {true, 0, 0},
                           bool writesOutput = true) {
         converter_.Script({{"Input #0: bitrate: 1250 kb/s\n"}});
-        converter_.Script({std::move(chunks), status, writesOutput ? job_.outputPath : std::string()});
+        converter_.Script({std::move(chunks), status, writesOutput});
     }
     void Run() {
         std::thread worker([this] { ConvertThreadProc(job_); });
@@ -183,17 +184,21 @@ TEST_F(ConvertWorkerTest, ProbedRateGoesOnTheConversionLine) {
     };
     testsupport::MessageBoxRecorder boxes;
     for (const Row& row : rows) {
+        DeleteFileQuietly(job_.outputPath);  // each row saves anew
         FakeConverter converter;
         job_.launcher = &converter;
         converter.Script(row.probe);
-        converter.Script({{}, {true, 0, 0}, job_.outputPath});
+        converter.Script({{}, {true, 0, 0}, true});
         Run();
         const auto starts = converter.Starts();
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[0], (Argv{"/opt/rz/codes/Transmux", "-i", job_.tempAviPath}));
-        EXPECT_EQ(starts[1], (Argv{"/opt/rz/codes/Transmux", "-i", job_.tempAviPath, "-y", "-b", row.bitRate,
-                                   job_.outputPath}))
+        ASSERT_FALSE(starts[1].empty());
+        EXPECT_EQ(Argv(starts[1].begin(), starts[1].end() - 1),
+                  (Argv{"/opt/rz/codes/Transmux", "-i", job_.tempAviPath, "-y", "-b", row.bitRate}))
             << row.bitRate;
+        EXPECT_TRUE(IsWrittenBeside(starts[1].back(), job_.outputPath)) << starts[1].back();
+        testsupport::WriteFile(job_.tempAviPath, "video");
         EXPECT_TRUE(converter.AllOwnGroups());
     }
 }
@@ -212,6 +217,7 @@ TEST_F(ConvertWorkerTest, BarFollowsTheTimeReports) {
     };
     testsupport::MessageBoxRecorder boxes;
     for (const Row& row : rows) {
+        DeleteFileQuietly(job_.outputPath);
         bar_.clear();
         job_.recordedSeconds = row.recordedSeconds;
         ScriptConversion(row.chunks);
@@ -226,6 +232,7 @@ TEST_F(ConvertWorkerTest, CompletedConversionReportsTheFileAndDeletesTheRecordin
         const char* logLine;
     };
     for (const Row row : {Row{0, "Tinker.exe, Convert Complete!"}, Row{1, "Tinker.exe Merge Complete!"}}) {
+        DeleteFileQuietly(job_.outputPath);
         testsupport::WriteFile(job_.tempAviPath, "video");
         testsupport::WriteFile(job_.tempWavPath, "sound");
         job_.recordAudio = row.recordAudio;
@@ -307,13 +314,13 @@ TEST_F(ConvertWorkerTest, QuitDuringTheConversionStopsAtTheNextOutputAndEndsTheR
     for (std::int32_t sound : {0, 1}) {
         testsupport::WriteFile(job_.tempAviPath, "video");
         testsupport::WriteFile(job_.tempWavPath, "sound");
-        testsupport::WriteFile(job_.outputPath, "partial");
         job_.recordAudio = sound;
         FakeConverter converter;
         job_.launcher = &converter;
         converter.Script({{"bitrate: 1 kb/s"}});
         ScriptedRun conversion{{"time=2.00 bitrate=1.0kbits/s\n", "time=3.00 bitrate=1.0kbits/s\n"}};
         conversion.stepwise = true;
+        conversion.writesOutput = true;
         converter.Script(conversion);
         testsupport::MessageBoxRecorder boxes;
         LogMark log;
@@ -331,7 +338,8 @@ TEST_F(ConvertWorkerTest, QuitDuringTheConversionStopsAtTheNextOutputAndEndsTheR
         EXPECT_EQ(converting_, 0);
         EXPECT_TRUE(Exists(job_.tempAviPath)) << "the recording is kept for the next start";
         EXPECT_TRUE(Exists(job_.tempWavPath));
-        EXPECT_FALSE(Exists(job_.outputPath)) << "the unfinished output goes";
+        EXPECT_FALSE(Exists(job_.outputPath));
+        EXPECT_TRUE(LeftBeside(dir_.Path()).empty()) << "the unfinished output goes";
         EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_NE(log.Since().find(sound ? "Press Stop to stop the Merge!" : "nConvertStatus!Press Stop to Stop the convert!"),
                   std::string::npos);
@@ -347,7 +355,7 @@ TEST_F(ConvertWorkerTest, QuitAfterTheLastReportKeepsTheSavedFileAndStillEndsThe
     job_.launcher = &converter;
     converter.Script({{"bitrate: 1 kb/s"}});
     ScriptedRun conversion{{"time=2.00 bitrate=1.0kbits/s\n"}};
-    conversion.createsFile = job_.outputPath;
+    conversion.writesOutput = true;
     conversion.stepwise = true;
     converter.Script(conversion);
     testsupport::MessageBoxRecorder boxes;
@@ -363,6 +371,42 @@ TEST_F(ConvertWorkerTest, QuitAfterTheLastReportKeepsTheSavedFileAndStillEndsThe
     EXPECT_TRUE(Exists(job_.outputPath));
     EXPECT_FALSE(Exists(job_.tempAviPath)) << "saved, so not offered again";
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A file already under the output's name is the user's: a conversion that fails leaves it as it
+// was, one that completes replaces it only when the user confirmed that in Save As, and a name
+// taken while an automatic save converts is left alone with the recording kept.
+TEST_F(ConvertWorkerTest, AFileUnderTheOutputNameIsReplacedOnlyByACompleteConfirmedConversion) {
+    struct Row {
+        const char* what;
+        std::int32_t replace;
+        ScriptedRun conversion;
+        const char* target;  // the output path's content after
+        bool saved;
+    };
+    const Row rows[] = {
+        {"failed, replace confirmed", 1, ScriptedRun{{"Transmux: disk full\n"}, {true, 1, 0}, true}, "mine", false},
+        {"killed, replace confirmed", 1, ScriptedRun{{}, {false, -1, 9}, true}, "mine", false},
+        {"complete, replace confirmed", 1, ScriptedRun{{}, {true, 0, 0}, true}, "converted", true},
+        {"complete, automatic name taken", 0, ScriptedRun{{}, {true, 0, 0}, true}, "mine", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::WriteFile(job_.tempAviPath, "video");
+        testsupport::WriteFile(job_.outputPath, "mine");
+        job_.replace = row.replace;
+        converter_.Script({{"bitrate: 1 kb/s"}});
+        converter_.Script(row.conversion);
+        testsupport::MessageBoxRecorder boxes;
+        Run();
+        EXPECT_EQ(testsupport::ReadFile(job_.outputPath), row.target);
+        EXPECT_EQ(Exists(job_.tempAviPath), !row.saved) << "the recording is kept unless saved";
+        EXPECT_TRUE(LeftBeside(dir_.Path()).empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        if (!row.saved) {
+            EXPECT_EQ(boxes.Boxes()[0].text, KeptFilesText(false));
+        }
+    }
 }
 
 }  // namespace

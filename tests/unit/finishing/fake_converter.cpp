@@ -8,8 +8,10 @@ namespace finishtest {
 
 class FakeConverter::Child : public platform::ChildProcess {
 public:
-    Child(FakeConverter& owner, ScriptedRun run, std::size_t index)
-        : owner_(owner), run_(std::move(run)), index_(index) {}
+    Child(FakeConverter& owner, ScriptedRun run, std::size_t index, std::string output)
+        : owner_(owner), run_(std::move(run)), index_(index), output_(std::move(output)) {
+        if (run_.writesOutput) testsupport::WriteFile(output_, "partial");
+    }
     int Id() const override { return 0; }
     std::size_t Read(char* buffer, std::size_t size) override {
         if (run_.stepwise) {
@@ -31,7 +33,7 @@ public:
             std::lock_guard lock(owner_.mutex_);
             owner_.waits_[index_] = static_cast<long>(waitFirst.count());
         }
-        if (ended_ && !run_.createsFile.empty()) testsupport::WriteFile(run_.createsFile, "converted");
+        if (ended_ && run_.writesOutput) testsupport::WriteFile(output_, "converted");
         return ended_ ? run_.status : platform::ExitStatus{false, -1, 15};
     }
 
@@ -39,6 +41,7 @@ private:
     FakeConverter& owner_;
     ScriptedRun run_;
     std::size_t index_;
+    std::string output_;
     std::size_t next_ = 0;
     bool ended_ = false;
 };
@@ -68,7 +71,8 @@ std::unique_ptr<platform::ChildProcess> FakeConverter::Start(const std::vector<s
         return nullptr;
     }
     waits_.push_back(-1);
-    auto child = std::make_unique<Child>(*this, std::move(runs_.front()), waits_.size() - 1);
+    auto child = std::make_unique<Child>(*this, std::move(runs_.front()), waits_.size() - 1,
+                                         argv.empty() ? std::string() : argv.back());
     runs_.pop_front();
     return child;
 }

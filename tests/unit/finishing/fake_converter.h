@@ -15,7 +15,8 @@ namespace finishtest {
 struct ScriptedRun {
     std::vector<std::string> chunks;
     platform::ExitStatus status{true, 0, 0};
-    std::string createsFile{};  // written when the run ends by itself (the converter's output)
+    // Writes its output (its last argument): "partial" as it starts, "converted" when it ends by itself.
+    bool writesOutput = false;
     bool stepwise = false;    // chunks wait for Release()
     bool failsToStart = false;
 };

@@ -114,4 +114,22 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+bool IsWrittenBeside(const std::string& path, const std::string& target) {
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = target.substr(0, slash + 1), name = target.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    const std::string head = folder + "." + name + ".saving-";
+    return path.size() == head.size() + 6 + extension.size() && path.rfind(head, 0) == 0 &&
+           path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+std::vector<std::string> LeftBeside(const std::string& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".saving-") != std::string::npos)
+            left.push_back(entry.path().string());
+    return left;
+}
+
 }  // namespace finishtest

@@ -4,6 +4,7 @@
 #include "platform/core/wave_format.h"
 
 #include <string>
+#include <vector>
 
 namespace finishtest {
 
@@ -26,6 +27,11 @@ private:
 };
 
 bool Exists(const std::string& path);
+// `path` is a name the recorder writes under beside `target` before giving it the target's name
+// (".<name>.saving-XXXXXX<extension>" in the target's folder).
+bool IsWrittenBeside(const std::string& path, const std::string& target);
+// The files of `folder` written beside a target and left there.
+std::vector<std::string> LeftBeside(const std::string& folder);
 
 // A folder nothing can be written into, even by root: a read-only tmpfs mounted on it when the
 // test runs as root, else a folder without write permission. Gone with the object.

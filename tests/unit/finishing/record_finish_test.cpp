@@ -430,7 +430,7 @@ TEST_F(RecordFinishTest, FormatsForTheConverterGoToTheConverterWorker) {
         FakeConverter converter;
         converter.Script({{"bitrate: 1250 kb/s"}});
         // Held until the test has looked at the flag: one chunk, then the end.
-        converter.Script({{"time=1.00 bitrate=1.0kbits/s\n"}, {true, 0, 0}, chosen_, /*stepwise=*/true});
+        converter.Script({{"time=1.00 bitrate=1.0kbits/s\n"}, {true, 0, 0}, /*writesOutput=*/true, /*stepwise=*/true});
         services_.launcher = &converter;
         services_.programFolder = "/opt/rz/";
         requests_.clear();
@@ -449,7 +449,9 @@ TEST_F(RecordFinishTest, FormatsForTheConverterGoToTheConverterWorker) {
         const auto starts = converter.Starts();
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[1].size(), row.sound ? 9u : 7u) << "the sound goes in as the second input";
-        EXPECT_EQ(starts[1].back(), chosen_);
+        EXPECT_TRUE(IsWrittenBeside(starts[1].back(), chosen_)) << starts[1].back();
+        EXPECT_EQ(testsupport::ReadFile(chosen_), "converted");
+        EXPECT_FALSE(Exists(starts[1].back()));
         EXPECT_FALSE(Exists(host_.tempAvi));
         if (row.sound) {
             EXPECT_FALSE(Exists(host_.tempWav));
