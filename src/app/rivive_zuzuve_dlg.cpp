@@ -1,5 +1,7 @@
 #include "app/rivive_zuzuve_dlg.h"
 
+#include "app/replay_control.h"
+
 #include "app/session_end.h"
 
 #include "app/help_menu.h"
@@ -172,6 +174,7 @@ void CRiviveZuzuveDlg::InstallMessageMap() {
 }
 
 void CRiviveZuzuveDlg::InstallTrayAndHelp() {
+    replay_ = std::make_unique<ReplayControl>(*this);
     tray_ = std::make_unique<MainTray>(*this);
     help_ = std::make_unique<HelpMenu>(this);
     messages_.On(WM_USER_TRAYNOTIFY, [this](platform::WPARAM w, platform::LPARAM l) {

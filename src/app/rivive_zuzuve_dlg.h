@@ -39,6 +39,7 @@ namespace app {
 class HelpMenu;
 class MainRecordingHost;
 class MainTray;
+class ReplayControl;
 
 class CRiviveZuzuveDlg : public QDialog {
     Q_OBJECT
@@ -69,6 +70,7 @@ public:
     // Created when the window initialises; null before.
     recording::RecordingControl* Recording() const { return recording_.get(); }
     MainRecordingHost* RecordingHost() const { return recordingHost_.get(); }
+    ReplayControl& Replay() { return *replay_; }
     recording::CFlashingWnd* FlashingFrame() const { return flashing_.get(); }
 
     // Page slots 0-3 (Select Area, Video, Audio, Output): placeholders until a page is installed.
@@ -185,6 +187,7 @@ private:
     std::unique_ptr<recording::CFlashingWnd> flashing_;
     std::unique_ptr<MainRecordingHost> recordingHost_;
     std::unique_ptr<recording::RecordingControl> recording_;
+    std::unique_ptr<ReplayControl> replay_;
     std::unique_ptr<MainTray> tray_;
     std::unique_ptr<HelpMenu> help_;
 };

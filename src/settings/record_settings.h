@@ -43,6 +43,9 @@ struct RecordSettings {
     // Stop after StopAfterSeconds of recording when StopAfter is set; stop when a folder written
     // to has less than StopFreeSpaceMB free when StopFreeSpace is set.
     std::int32_t StopAfter, StopAfterSeconds, StopFreeSpace, StopFreeSpaceMB;
+    // The replay buffer keeps the last ReplaySeconds (0: off; else 5 to 3600) in ReplayMemoryMB of
+    // memory at most, the rest in the private temporary folder.
+    std::int32_t ReplaySeconds, ReplayMemoryMB;
     // [Video Settings]
     std::int32_t VideoQuanlity, HighLightSize, RecordMouse, FrameRate, HighLightMouse;
     std::int32_t HighLightMouseCOLOR, ClickHighMouse, ClickHighMouseLeftCOLOR,

@@ -57,6 +57,8 @@ inline constexpr IntSetting kIntSettings[] = {
     {kOutputSection, "StopAfterSeconds", Int, &S::StopAfterSeconds, 3600},
     {kOutputSection, "StopFreeSpace", Flag, &S::StopFreeSpace, 1},
     {kOutputSection, "StopFreeSpaceMB", Int, &S::StopFreeSpaceMB, 500},
+    {kOutputSection, "ReplaySeconds", Int, &S::ReplaySeconds, 0},
+    {kOutputSection, "ReplayMemoryMB", Int, &S::ReplayMemoryMB, 256},
     {kVideoSection, "VideoQuanlity", Int, &S::VideoQuanlity, 65},
     {kVideoSection, "HighLightSize", Int, &S::HighLightSize, 64},
     {kVideoSection, "RecordMouse", Flag, &S::RecordMouse, 1},

@@ -31,6 +31,7 @@ struct ControlState {
     std::string state = "idle";  // "idle", "recording" or "paused"
     std::int64_t elapsedSeconds = 0;
     bool replayBuffer = false;
+    std::string replayHeld;  // what the running buffer holds, for the status line
     std::string lastSavedFile;
     bool saving = false;  // a stopped recording is still being closed or saved
 };

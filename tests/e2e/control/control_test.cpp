@@ -145,9 +145,9 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
         {"--pause", 0, "recording paused", "paused "},
         {"--pause", 1, "already paused", "paused "},
         {"--resume", 0, "recording resumed", "recording "},
-        {"--replay-start", 1, "replay buffer is not available", "recording "},
-        {"--save-replay", 1, "replay buffer is not available", "recording "},
-        {"--replay-stop", 1, "replay buffer is not available", "recording "},
+        {"--replay-start", 1, "a recording runs", "recording "},
+        {"--save-replay", 1, "the replay buffer is not running", "recording "},
+        {"--replay-stop", 1, "the replay buffer is not running", "recording "},
     };
     for (const Step& step : steps) {
         const Outcome o = Command({step.command});
