@@ -40,6 +40,7 @@ class HelpMenu;
 class MainRecordingHost;
 class MainTray;
 class ReplayControl;
+struct ReplayAnswer;
 
 class CRiviveZuzuveDlg : public QDialog {
     Q_OBJECT
@@ -90,6 +91,9 @@ public:
     void OnCloseButton();
     // Tray menu Exit.
     void OnTrayExit();
+    // What a replay command from the tray or the hot key did: a refusal or a failed save is shown
+    // in a box (the buffer is kept), the rest is logged.
+    void TellReplay(const ReplayAnswer& answer);
     // Escape on the progress window: while a recording is converted or saved, asks as Exit
     // does whether to stop it and quit (the recording kept); else nothing.
     void OnProgressEscape();

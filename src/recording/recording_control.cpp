@@ -315,6 +315,7 @@ void RecordingControl::ShowStatus() {
                                     host_.ScreenHeight(), size.width, size.height);
     host_.StatusPlace(place.x, place.y, size.width, size.height);
     host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
+    host_.StatusSetReplay(job_.Replay);
     host_.StatusShow();
     host_.StatusRunClock(true);
 }

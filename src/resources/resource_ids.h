@@ -195,6 +195,8 @@ constexpr int ID_TRAY_RECORD = 32771;
 constexpr int ID_TRAY_PAUSE = 32772;
 constexpr int ID_TRAY_STOP = 32773;
 constexpr int ID_TRAY_EXIT = 32774;
+constexpr int ID_TRAY_REPLAY = 32775;       // starts or stops the replay buffer
+constexpr int ID_TRAY_SAVE_REPLAY = 32776;
 
 // Commands of the Help menu.
 constexpr int ID_HELP_FILE = 32783;
@@ -215,6 +217,7 @@ constexpr std::uint32_t WM_USER_LIMITSTOP = 0x480;
 constexpr int kHotKeyStart = 0xB1A5;
 constexpr int kHotKeyPause = 0xB1A7;
 constexpr int kHotKeyStop = 0xB1A9;
+constexpr int kHotKeySaveReplay = 0xB1AB;
 
 constexpr int IDR_MAINFRAME = 151;  // application icon
 

@@ -68,6 +68,8 @@ struct RecordSettings {
     std::int32_t StartCtrl, StartAlt, StartShift, StartHotkey, uHotkeyMaskStart;
     std::int32_t PauseCtrl, PauseAlt, PauseShift, PauseHotkey, uHotkeyMaskPause;
     std::int32_t StopCtrl, StopAlt, StopShift, StopHotkey, uHotkeyMaskStop;
+    // The replay buffer's Save hot key (F11 unless set).
+    std::int32_t SaveReplayCtrl, SaveReplayAlt, SaveReplayShift, SaveReplayHotkey;
 };
 
 }  // namespace settings

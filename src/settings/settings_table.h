@@ -99,6 +99,10 @@ inline constexpr IntSetting kIntSettings[] = {
     {kGlobalSection, "StopShift", Flag, &S::StopShift, 0, kNoWindow, kAlsoOptions},
     {kGlobalSection, "StopHotkey", Int, &S::StopHotkey, 121, kNoWindow, kAlsoOptions},  // F10
     {kGlobalSection, "uHotkeyMaskStop", Int, &S::uHotkeyMaskStop, 0, kNoWindow, kOptionsOnly},
+    {kGlobalSection, "SaveReplayAlt", Flag, &S::SaveReplayAlt, 0, kNoWindow, kAlsoOptions},
+    {kGlobalSection, "SaveReplayCtrl", Flag, &S::SaveReplayCtrl, 0, kNoWindow, kAlsoOptions},
+    {kGlobalSection, "SaveReplayShift", Flag, &S::SaveReplayShift, 0, kNoWindow, kAlsoOptions},
+    {kGlobalSection, "SaveReplayHotkey", Int, &S::SaveReplayHotkey, 122, kNoWindow, kAlsoOptions},  // F11
 };
 }  // namespace table
 using table::kIntSettings;

@@ -31,9 +31,9 @@ struct ControlState {
     std::string state = "idle";  // "idle", "recording" or "paused"
     std::int64_t elapsedSeconds = 0;
     bool replayBuffer = false;
-    std::string replayHeld;  // what the running buffer holds, for the status line
     std::string lastSavedFile;
     bool saving = false;  // a stopped recording is still being closed or saved
+    std::string replayHeld;  // what the running buffer holds, for the status line
 };
 
 // One line: the state, the elapsed time (H:MM:SS), whether the replay buffer runs and the last
