@@ -9,6 +9,7 @@
 #include "resources/resource_ids.h"
 #include "settings/default_folder.h"
 #include "settings/record_settings.h"
+#include "settings/replay_seconds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,8 +17,6 @@
 namespace app {
 
 namespace {
-
-constexpr int kFewestSeconds = 5, kMostSeconds = 3600;
 
 std::string Megabytes(std::size_t bytes) {
     char text[32];
@@ -32,10 +31,6 @@ std::string Seconds(std::int64_t ms) {
 }
 
 }  // namespace
-
-int ReplayKeepSeconds(int configured) {
-    return configured <= 0 ? 0 : std::clamp(configured, kFewestSeconds, kMostSeconds);
-}
 
 bool ReplayControl::Running() const {
     recording::RecordingControl* recording = dlg_.Recording();
@@ -56,7 +51,7 @@ ReplayAnswer ReplayControl::Start() {
     if (dlg_.Flags().IsRecording) return {false, "a recording runs: stop it before starting the replay buffer"};
     if (recording->Job().ThreadActive) return {false, "the last recording is still being closed: try again in a moment"};
     const settings::RecordSettings& settings = dlg_.Settings();
-    const int seconds = ReplayKeepSeconds(settings.ReplaySeconds);
+    const int seconds = settings::ReplayKeepSeconds(settings.ReplaySeconds);
     if (seconds == 0)
         return {false, "the replay buffer is off: set how many seconds it keeps on the Output page "
                        "([Output Settings] ReplaySeconds, 5 to 3600)"};

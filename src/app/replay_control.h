@@ -41,7 +41,4 @@ private:
     std::shared_ptr<recording::ReplayBuffer> buffer_;
 };
 
-// The seconds a replay buffer keeps for ReplaySeconds: 0 (off) stays 0, others are held to 5-3600.
-int ReplayKeepSeconds(int configured);
-
 }  // namespace app

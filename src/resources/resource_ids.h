@@ -127,6 +127,9 @@ constexpr int IDC_STOP_AFTER_HINT = 1202;
 constexpr int IDC_FREE_SPACE = 1203;
 constexpr int IDC_FREE_SPACE_MB = 1204;
 constexpr int IDC_FREE_SPACE_UNIT = 1205;
+constexpr int IDC_REPLAY_LABEL = 1206;
+constexpr int IDC_REPLAY_SECONDS = 1207;
+constexpr int IDC_REPLAY_UNIT = 1208;
 }  // namespace output_page
 
 // The Options dialog (IDD_OPTIONS).
