@@ -213,7 +213,7 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
 
 // The replay buffer from the command line as a user drives it: refused while off, started,
 // refusing a recording beside it, saved whole and in part to the automatic folder while it goes
-// on, told by --status, and stopped leaving nothing but the saved files.
+// on (and by its hot key), told by --status, and stopped leaving nothing but the saved files.
 TEST_F(ControlTest, ReplayBufferStartedSavedAndStoppedFromTheCommandLine) {
     const std::string config = "[Area Settings]\nRecordMode=0\nRecordLeft=100\nRecordTop=100\nRecordRight=340\n"
                                "RecordBottom=260\n[Audio Settings]\nRecordAudio=0\n[Global Options]\nPlayVideo=0\n"
@@ -272,6 +272,18 @@ TEST_F(ControlTest, ReplayBufferStartedSavedAndStoppedFromTheCommandLine) {
         EXPECT_NE(after.out.find("last saved: " + saved.back()), std::string::npos) << Describe(after);
     }
     EXPECT_NE(saved[0], saved[1]);
+    // The Save replay hot key saves as the command does.
+    testsupport::Run("xdotool", {"key", "F11"});
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out_))
+            count += entry.path().filename().string()[0] != '.';
+        return count == 3;
+    })) << "F11 saved nothing\n" << Log();
+    for (const auto& entry : std::filesystem::directory_iterator(out_))
+        if (std::find(saved.begin(), saved.end(), entry.path().string()) == saved.end()) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_GE(MediaSeconds(saved.back()), 5.0 - 0.05) << saved.back();
 
     const Outcome stop = Command({"--replay-stop"});
     EXPECT_EQ(stop.code, 0) << Describe(stop);
@@ -285,7 +297,7 @@ TEST_F(ControlTest, ReplayBufferStartedSavedAndStoppedFromTheCommandLine) {
     for (const auto& entry : std::filesystem::directory_iterator(out_)) files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     std::sort(saved.begin(), saved.end());
-    EXPECT_EQ(files, saved);
+    EXPECT_EQ(files, saved) << "no other file: only the three saves";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.Path()))
         if (entry.path().string().rfind(out_, 0) != 0)
             EXPECT_FALSE(entry.is_regular_file()) << "left in the temporary folder: " << entry.path();
