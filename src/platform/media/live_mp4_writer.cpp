@@ -607,4 +607,9 @@ std::string LiveMp4Writer::Preset() const {
 
 int LiveMp4Writer::FramesLeftOut() const { return state_->leftOut.load(); }
 
+int LiveMp4Writer::FramesQueued() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->queue.size());
+}
+
 }  // namespace platform::media

@@ -119,6 +119,7 @@ public:
 
     std::string Preset() const;  // the preset in use ("" for a hardware encoder)
     int FramesLeftOut() const;   // frames that found the queue full
+    int FramesQueued() const;    // frames waiting for the encoder now
 
     struct State;
 
