@@ -1,5 +1,6 @@
 #include "app/hot_keys.h"
 
+#include "companions/diary/diary.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/wayland/portal_shortcuts.h"
@@ -85,11 +86,20 @@ int RegisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window,
             platform::MessageBox(window, GetText("MsgBox", slot.refusedAtStart), "",
                                  platform::MB_OK);
     }
+    // The replay buffer's Save: a key taken elsewhere leaves the tray and the command line.
+    keys.Describe(kHotKeySaveReplay, "save-replay", GetText("Option", "ShortcutSaveReplay"));
+    if (keys.Register(window, kHotKeySaveReplay, HotKeyMask(s.SaveReplayCtrl, s.SaveReplayShift, s.SaveReplayAlt),
+                      s.SaveReplayHotkey))
+        ++registered;
+    else
+        WriteLogLine("The Save replay hot key " +
+                     HotKeyText(s.SaveReplayHotkey, HotKeyMask(s.SaveReplayCtrl, s.SaveReplayShift, s.SaveReplayAlt)) +
+                     " could not be registered: another program may already use it");
     return registered;
 }
 
 void UnregisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window) {
-    for (int id : {kHotKeyStart, kHotKeyPause, kHotKeyStop}) keys.Unregister(window, id);
+    for (int id : {kHotKeyStart, kHotKeyPause, kHotKeyStop, kHotKeySaveReplay}) keys.Unregister(window, id);
 }
 
 platform::HotKeys& HotKeyService() {

@@ -17,6 +17,7 @@ namespace app {
 using recording::kHotKeyPause;
 using recording::kHotKeyStart;
 using recording::kHotKeyStop;
+using resources::kHotKeySaveReplay;
 
 // The mask of the CTRL, SHIFT and ALT flags.
 unsigned HotKeyMask(int ctrl, int shift, int alt);
@@ -46,9 +47,10 @@ std::string KeyCodeToName(int code);
 // (nothing for code 0): CTRL and SHIFT with F9 give "CTRL + SHIFT + F9".
 std::string HotKeyText(int code, unsigned mask);
 
-// Registers Start, Pause and Stop in that order for `window`. A refused key shows its box
+// Registers Start, Pause and Stop in that order for `window`, then the replay buffer's Save
+// (kHotKeySaveReplay, F11 by default). A refused Start, Pause or Stop shows its box
 // (("MsgBox", "StartHotkeyError"), "PauseHotkeyError" or "StopHotkeyError"; no caption, OK)
-// and the next one is tried. Returns how many were registered.
+// and the next one is tried; a refused Save is logged. Returns how many were registered.
 int RegisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window,
                     const settings::RecordSettings& s);
 void UnregisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window);

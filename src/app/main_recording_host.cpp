@@ -182,6 +182,10 @@ void MainRecordingHost::StatusSetCountdown(std::int64_t seconds) {
     if (recording::CShowStatusDlg* status = Status()) status->SetCountdown(static_cast<std::uint64_t>(seconds));
 }
 
+void MainRecordingHost::StatusSetReplay(std::shared_ptr<recording::ReplayBuffer> buffer) {
+    if (recording::CShowStatusDlg* status = Status()) status->SetReplay(std::move(buffer));
+}
+
 void MainRecordingHost::RecordingRuns(bool runs) { dlg_.RecordingRuns(runs); }
 
 }  // namespace app

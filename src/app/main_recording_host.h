@@ -66,6 +66,7 @@ public:
     std::int64_t StatusElapsedSeconds() override;
     void StatusResetElapsed() override;
     void StatusSetCountdown(std::int64_t seconds) override;
+    void StatusSetReplay(std::shared_ptr<recording::ReplayBuffer> buffer) override;
 
 private:
     area::CRegionDlg* RegionPage() const;

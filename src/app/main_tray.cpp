@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include "app/replay_control.h"
+
 #include <QMenu>
 
 namespace app {
@@ -117,6 +119,14 @@ void MainTray::ShowTrayMenu() {
             item->setText(QString::fromUtf8(GetText("Menu", label.key)));
             item->setEnabled(true);
         }
+    // The replay buffer's items say what it does now; a save needs it running.
+    const bool replaying = dlg_.Replay().Running();
+    if (QAction* item = platform::FindMenuItem(menu_.get(), ID_TRAY_REPLAY))
+        item->setText(QString::fromUtf8(GetText("Menu", replaying ? "ReplayStop" : "ReplayStart")));
+    if (QAction* item = platform::FindMenuItem(menu_.get(), ID_TRAY_SAVE_REPLAY)) {
+        item->setText(QString::fromUtf8(GetText("Menu", "SaveReplay")));
+        item->setEnabled(replaying);
+    }
     const int chosen = platform::TrackPopupMenu(
         menu_.get(), platform::TPM_RIGHTALIGN | platform::TPM_RIGHTBUTTON, at);
     if (chosen != 0) dlg_.RunCommand(chosen);

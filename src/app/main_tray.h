@@ -25,6 +25,8 @@ constexpr std::uint32_t kTrayIconId = 860715;
 using resources::ID_TRAY_EXIT;
 using resources::ID_TRAY_PAUSE;
 using resources::ID_TRAY_RECORD;
+using resources::ID_TRAY_REPLAY;
+using resources::ID_TRAY_SAVE_REPLAY;
 using resources::ID_TRAY_STOP;
 
 class MainTray {

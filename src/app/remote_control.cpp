@@ -2,6 +2,7 @@
 
 #include "app/main_finish_host.h"
 #include "app/main_recording_host.h"
+#include "app/replay_control.h"
 #include "app/rivive_zuzuve_dlg.h"
 #include "companions/diary/diary.h"
 #include "finishing/saved_file_message.h"
@@ -65,6 +66,8 @@ platform::ControlState RemoteControl::State() const {
     platform::ControlState state;
     state.lastSavedFile = lastSaved_;
     state.saving = FinishPending(dlg_);
+    state.replayBuffer = dlg_.Replay().Running();
+    state.replayHeld = dlg_.Replay().Held();
     recording::RecordingControl* recording = dlg_.Recording();
     // A start still checking its area (a box may be asking) has not begun to record.
     if (!recording || !dlg_.Flags().IsRecording || !recording->Job().Running) return state;
@@ -87,12 +90,29 @@ ControlAnswer RemoteControl::Stop() {
     return Refused("the recording did not stop");
 }
 
-ControlAnswer RemoteControl::Run(ControlCommand command, int) {
+ControlAnswer RemoteControl::RunReplay(ControlCommand command, int seconds) {
+    ReplayControl& replay = dlg_.Replay();
+    const ReplayAnswer answer = command == ControlCommand::ReplayStart ? replay.Start()
+                                : command == ControlCommand::ReplayStop ? replay.Stop()
+                                                                        : replay.Save(seconds);
+    if (answer.ok && !answer.path.empty()) {
+        lastSaved_ = answer.path;
+        service_.TellFileSaved(answer.path, seconds);
+    }
+    service_.TellState();
+    return {answer.ok ? 0 : 1, answer.text};
+}
+
+ControlAnswer RemoteControl::Run(ControlCommand command, int seconds) {
     if (!dlg_.Initialised() || !dlg_.Recording()) return Refused("the recorder is still starting");
     if (dlg_.Quitting()) return Refused("the recorder is closing");
     const std::string state = State().state;
     // What each state lets the buttons do: Start while idle (and to resume), Pause while
     // recording, Stop while recording or paused.
+    const bool replaying = dlg_.Replay().Running();
+    if (replaying && command != ControlCommand::ReplayStart && command != ControlCommand::ReplayStop &&
+        command != ControlCommand::SaveReplay)
+        return Refused("the replay buffer runs: stop it (--replay-stop) before recording");
     switch (command) {
         case ControlCommand::Start:
             if (state == "recording") return Refused("already recording");
@@ -117,7 +137,7 @@ ControlAnswer RemoteControl::Run(ControlCommand command, int) {
         case ControlCommand::ReplayStart:
         case ControlCommand::ReplayStop:
         case ControlCommand::SaveReplay:
-            return Refused("the replay buffer is not available in this version of the recorder");
+            return RunReplay(command, seconds);
     }
     return Refused("unknown command");
 }

@@ -31,6 +31,7 @@ public:
 private:
     platform::ControlAnswer StartOrResume(const char* done);
     platform::ControlAnswer Stop();
+    platform::ControlAnswer RunReplay(platform::ControlCommand command, int seconds);
 
     CRiviveZuzuveDlg& dlg_;
     platform::ControlService service_;

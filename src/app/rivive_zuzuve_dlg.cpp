@@ -1,5 +1,7 @@
 #include "app/rivive_zuzuve_dlg.h"
 
+#include "app/replay_control.h"
+
 #include "app/session_end.h"
 
 #include "app/help_menu.h"
@@ -136,6 +138,8 @@ CRiviveZuzuveDlg::CRiviveZuzuveDlg(QWidget* parent, RecorderSession* session)
     OnCommand(IDC_MINI, [this] { OnMini(); });
     OnCommand(IDC_OPTION, [this] { OnOptionButton(*this); });
     OnCommand(ID_TRAY_EXIT, [this] { OnTrayExit(); });
+    OnCommand(ID_TRAY_REPLAY, [this] { TellReplay(replay_->Running() ? replay_->Stop() : replay_->Start()); });
+    OnCommand(ID_TRAY_SAVE_REPLAY, [this] { TellReplay(replay_->Save(0)); });
     for (int tab : kPageTabs) OnCommand(tab, [this, tab] { ShowPage(tab); });
     InstallMessageMap();
     InstallTrayAndHelp();
@@ -160,6 +164,14 @@ void CRiviveZuzuveDlg::InstallMessageMap() {
         messages_.On(message, [](platform::WPARAM, platform::LPARAM) { return 0; });
     // The recording control's entries, live once the window has initialised.
     recording::RouteRecordingMessages(messages_, [this] { return recording_.get(); });
+    // The replay buffer's hot key is the main window's; the others are the recording's.
+    messages_.On(platform::WM_HOTKEY, [this](platform::WPARAM id, platform::LPARAM l) -> platform::LRESULT {
+        if (id == static_cast<platform::WPARAM>(resources::kHotKeySaveReplay)) {
+            TellReplay(replay_->Save(0));
+            return 0;
+        }
+        return recording_ ? recording_->OnHotKey(id, l) : 0;
+    });
     // Presses reported by the click hook from anywhere on the screen: the click mark only.
     messages_.On(platform::WM_LBUTTONDOWN, [this](platform::WPARAM, platform::LPARAM) {
         ClickMark(kClickLeft);
@@ -172,6 +184,7 @@ void CRiviveZuzuveDlg::InstallMessageMap() {
 }
 
 void CRiviveZuzuveDlg::InstallTrayAndHelp() {
+    replay_ = std::make_unique<ReplayControl>(*this);
     tray_ = std::make_unique<MainTray>(*this);
     help_ = std::make_unique<HelpMenu>(this);
     messages_.On(WM_USER_TRAYNOTIFY, [this](platform::WPARAM w, platform::LPARAM l) {
@@ -596,6 +609,10 @@ void CRiviveZuzuveDlg::OnCloseButton() {
 void CRiviveZuzuveDlg::OnProgressEscape() {
     if (flags_.Converting == 0 && !FinishPending(*this)) return;
     OnTrayExit();
+}
+
+void CRiviveZuzuveDlg::TellReplay(const ReplayAnswer& answer) {
+    if (!answer.ok) platform::MessageBox(Handle(), answer.text, "", platform::MB_OK);
 }
 
 void CRiviveZuzuveDlg::OnTrayExit() {

@@ -39,6 +39,8 @@ namespace app {
 class HelpMenu;
 class MainRecordingHost;
 class MainTray;
+class ReplayControl;
+struct ReplayAnswer;
 
 class CRiviveZuzuveDlg : public QDialog {
     Q_OBJECT
@@ -69,6 +71,7 @@ public:
     // Created when the window initialises; null before.
     recording::RecordingControl* Recording() const { return recording_.get(); }
     MainRecordingHost* RecordingHost() const { return recordingHost_.get(); }
+    ReplayControl& Replay() { return *replay_; }
     recording::CFlashingWnd* FlashingFrame() const { return flashing_.get(); }
 
     // Page slots 0-3 (Select Area, Video, Audio, Output): placeholders until a page is installed.
@@ -88,6 +91,9 @@ public:
     void OnCloseButton();
     // Tray menu Exit.
     void OnTrayExit();
+    // What a replay command from the tray or the hot key did: a refusal or a failed save is shown
+    // in a box (the buffer is kept), the rest is logged.
+    void TellReplay(const ReplayAnswer& answer);
     // Escape on the progress window: while a recording is converted or saved, asks as Exit
     // does whether to stop it and quit (the recording kept); else nothing.
     void OnProgressEscape();
@@ -185,6 +191,7 @@ private:
     std::unique_ptr<recording::CFlashingWnd> flashing_;
     std::unique_ptr<MainRecordingHost> recordingHost_;
     std::unique_ptr<recording::RecordingControl> recording_;
+    std::unique_ptr<ReplayControl> replay_;
     std::unique_ptr<MainTray> tray_;
     std::unique_ptr<HelpMenu> help_;
 };

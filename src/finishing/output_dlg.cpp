@@ -8,6 +8,7 @@
 #include "resources/resource_ids.h"
 #include "recording/stop_limits.h"
 #include "settings/default_folder.h"
+#include "settings/replay_seconds.h"
 #include "settings/settings_table.h"
 
 #include <QAbstractButton>
@@ -29,7 +30,8 @@ constexpr Caption kCaptions[] = {
     {IDC_GROUP_OUTPUT, "GroupOutput"},   {IDC_SAVE_MANUALLY, "BtnSave"},
     {IDC_AUTO_SAVE, "BtnAutoSave"},      {IDC_OPEN, "BtnOpen"},
     {IDC_STOP_AFTER, "CheckStopAfter"},  {IDC_STOP_AFTER_HINT, "StopAfterHint"},
-    {IDC_FREE_SPACE, "CheckFreeSpace"},  {IDC_FREE_SPACE_UNIT, "FreeSpaceUnit"}};
+    {IDC_FREE_SPACE, "CheckFreeSpace"},  {IDC_FREE_SPACE_UNIT, "FreeSpaceUnit"},
+    {IDC_REPLAY_LABEL, "ReplayLabel"},   {IDC_REPLAY_UNIT, "ReplayUnit"}};
 
 constexpr std::int32_t kMostMegabytes = 1000000;
 
@@ -98,6 +100,7 @@ bool COutPutDlg::OnInitDialog() {
 void COutPutDlg::InitLimits() {
     stopAfter_ = qobject_cast<QLineEdit*>(Control(IDC_STOP_AFTER_TIME));
     freeSpace_ = qobject_cast<QLineEdit*>(Control(IDC_FREE_SPACE_MB));
+    replay_ = qobject_cast<QLineEdit*>(Control(IDC_REPLAY_SECONDS));
     ShowLimits();
     struct Limit {
         int check;
@@ -124,6 +127,12 @@ void COutPutDlg::InitLimits() {
                 settings_.StopAfterSeconds = seconds;
             ShowLimits();
         });
+    // Anything but a number is off; a number is held to what the buffer can keep.
+    if (replay_)
+        connect(replay_, &QLineEdit::editingFinished, this, [this] {
+            settings_.ReplaySeconds = settings::ReplayKeepSeconds(replay_->text().trimmed().toInt());
+            ShowLimits();
+        });
     if (freeSpace_)
         connect(freeSpace_, &QLineEdit::editingFinished, this, [this] {
             ParseMegabytes(freeSpace_->text(), &settings_.StopFreeSpaceMB);
@@ -138,6 +147,8 @@ void COutPutDlg::ShowLimits() {
         settings_.StopFreeSpaceMB = settings::DefaultOf(&settings::RecordSettings::StopFreeSpaceMB);
     if (stopAfter_) stopAfter_->setText(QString::fromStdString(recording::FormatDuration(settings_.StopAfterSeconds)));
     if (freeSpace_) freeSpace_->setText(QString::number(settings_.StopFreeSpaceMB));
+    settings_.ReplaySeconds = settings::ReplayKeepSeconds(settings_.ReplaySeconds);
+    if (replay_) replay_->setText(QString::number(settings_.ReplaySeconds));
 }
 
 void COutPutDlg::EnableFolder(bool on) {

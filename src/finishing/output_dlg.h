@@ -46,6 +46,7 @@ private:
     QLineEdit* folder_ = nullptr;
     QLineEdit* stopAfter_ = nullptr;
     QLineEdit* freeSpace_ = nullptr;
+    QLineEdit* replay_ = nullptr;  // the replay buffer's seconds
     bool initialised_ = false;
     std::function<bool(const std::string&)> open_;
 };

@@ -103,7 +103,7 @@ std::unique_ptr<VideoSink> MakeAviSink(RecordJob& job, AviApi& avi) {
 }
 
 std::unique_ptr<VideoSink> MakeVideoSink(RecordJob& job, AviApi& avi) {
-    if (job.VideoType == settings::kVideoMp4 && job.EncodeWhileRecording) return MakeLiveMp4Sink(job);
+    if (job.Replay || (job.VideoType == settings::kVideoMp4 && job.EncodeWhileRecording)) return MakeLiveMp4Sink(job);
     return MakeAviSink(job, avi);
 }
 

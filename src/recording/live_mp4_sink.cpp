@@ -3,6 +3,7 @@
 #include "platform/media/dib.h"
 #include "platform/media/live_mp4_writer.h"
 #include "recording/recording_messages.h"
+#include "recording/replay_buffer.h"
 #include "recording/video_sink.h"
 
 namespace recording {
@@ -22,10 +23,11 @@ media::FrameRows RowsOf(const std::uint8_t* dib) {
     return rows;
 }
 
-// H.264 and AAC into a fragmented MP4 while recording.
+// H.264 and AAC into a fragmented MP4 while recording; for a replay recording, into the job's
+// replay buffer instead of the file.
 class LiveMp4Sink final : public VideoSink {
 public:
-    explicit LiveMp4Sink(const RecordJob& job) : job_(job) {}
+    explicit LiveMp4Sink(const RecordJob& job) : job_(job), replay_(job.Replay) {}
 
     const char* Extension() const override { return ".mp4"; }
 
@@ -37,8 +39,17 @@ public:
         options.frameRate = rate;
         options.quality = job_.Quality / 100;
         options.log = [](const std::string& line) { WriteLogLine(line); };
+        if (replay_) {
+            ReplayStore& store = replay_->Store();
+            options.stream.header = [&store](std::vector<std::uint8_t> header) { store.SetHeader(std::move(header)); };
+            options.stream.fragment = [&store](std::vector<std::uint8_t> bytes, std::int64_t fromMs,
+                                               std::int64_t toMs) { store.Add(std::move(bytes), fromMs, toMs); };
+        }
         int error = 0;
         writer_ = media::LiveMp4Writer::Create(path, options, &error);
+        if (writer_ && replay_) {
+            replay_->Attach([writer = writer_](int timeoutMs) { return writer->Cut(timeoutMs); });
+        }
         if (writer_) return kSinkOk;
         WriteLogLine("The MP4 file could not be created for encoding while recording");
         return SinkFailure(error, kInterruptCreate);
@@ -55,6 +66,7 @@ public:
 
     int Close() override {
         if (!writer_) return kSinkOk;
+        if (replay_) replay_->Detach();
         const int error = writer_->Close();
         if (writer_->FramesLeftOut() > 0) {
             WriteLogLine("Frames left out while the encoder was behind: " +
@@ -68,7 +80,8 @@ public:
 
 private:
     const RecordJob& job_;
-    std::unique_ptr<media::LiveMp4Writer> writer_;
+    std::shared_ptr<media::LiveMp4Writer> writer_;  // shared with a cut under way
+    const std::shared_ptr<ReplayBuffer> replay_;
     const std::shared_ptr<media::PcmFeed> feed_ = std::make_shared<media::PcmFeed>();
 };
 

@@ -14,11 +14,14 @@
 #include "settings/settings_table.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace recording {
+
+class ReplayBuffer;
 
 namespace initial {
 using settings::DefaultOf;
@@ -78,6 +81,9 @@ struct RecordJob {
     std::atomic<std::int32_t> StoppedBy{0};
     // The folder whose free space fell below the floor; the recording thread's.
     std::string StoppedFolder;
+    // Set for a replay recording (OnStart, read-only while it runs): the MP4 encoded while
+    // recording goes to this buffer, and no file is kept at its end.
+    std::shared_ptr<ReplayBuffer> Replay;
     // A recording thread has been started and has not yet posted its final message.
     std::atomic<std::int32_t> ThreadActive{0};
 };

@@ -10,6 +10,7 @@
 #include "recording/video_sink.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 
 namespace recording {
@@ -28,6 +29,18 @@ constexpr int kFinished = kSinkOk;
 void PostEnd(const RecordEnvironment& env, int reason, const std::string& path) {
     const RecordJob& job = *env.job;
     const std::string sound = job.RecordAudio && env.sound ? env.sound->SoundFilePath() : std::string();
+    if (job.Replay) {
+        // A replay recording keeps nothing but its buffer: the sound file is let go, and only an
+        // interruption is told (with no files to offer).
+        if (!sound.empty()) std::remove(sound.c_str());
+        for (const audio::SoundTrack& track : job.SoundTracks) std::remove(track.path.c_str());
+        if (reason == kFinished) return;
+        DepositInterrupted(FinishedFromJob(job, std::string(), std::string()));
+        platform::PostMessage(env.mainWindow, WM_USER_RECORDINTERRUPTED, static_cast<platform::WPARAM>(reason),
+                              env.recordingNumber);
+        WriteLogLine("The replay buffer stopped: WM_USER_RECORDINTERRUPTED!");
+        return;
+    }
     FinishedRecording ended = FinishedFromJob(job, path, sound);
     ended.RecordingNumber = env.recordingNumber;
     if (reason != kFinished) {

@@ -188,6 +188,17 @@ void RecordingControl::OnStart() {
     WriteLogLine("Start Record,Record Audio " + std::to_string(job_.RecordAudio) + ",Record Mouse " +
                  std::to_string(job_.RecordMouse));
     WriteLogLine("File Type is " + std::to_string(job_.VideoType) + " ");
+    if (job_.Replay) WriteLogLine("The recording keeps the replay buffer, not a file");
+}
+
+void RecordingControl::StartReplay(std::shared_ptr<ReplayBuffer> buffer) {
+    if (host_.IsRecording()) {
+        WriteLogLine("Replay buffer refused: a recording runs");
+        return;
+    }
+    replayNext_ = std::move(buffer);
+    OnStart();
+    replayNext_.reset();
 }
 
 RecordEnvironment RecordingControl::Environment(StopLimits limits) {
@@ -290,6 +301,7 @@ void RecordingControl::CopySettings(settings::RecordSettings& settings, const St
     job_.FlashingRect = settings.FlashingRect;
     job_.RecordMode = settings.RecordMode;
     job_.StopAfterSeconds = limits.stopAfterMs / 1000;
+    job_.Replay = replayNext_;
     job_.StoppedBy = 0;
     job_.Running = 1;
     job_.RecordAudio = settings.RecordAudio;
@@ -303,13 +315,15 @@ void RecordingControl::ShowStatus() {
                                     host_.ScreenHeight(), size.width, size.height);
     host_.StatusPlace(place.x, place.y, size.width, size.height);
     host_.StatusSetCountdown(static_cast<std::int64_t>(job_.StopAfterSeconds));
+    host_.StatusSetReplay(job_.Replay);
     host_.StatusShow();
     host_.StatusRunClock(true);
 }
 
 bool RecordingControl::PrepareLimits(StopLimits* limits) {
     const settings::RecordSettings& settings = host_.Settings();
-    if (settings.StopAfter && settings.StopAfterSeconds > 0)
+    // A replay buffer runs until stopped: it keeps only its last seconds.
+    if (settings.StopAfter && settings.StopAfterSeconds > 0 && !replayNext_)
         limits->stopAfterMs = static_cast<std::uint32_t>(settings.StopAfterSeconds) * 1000;
     if (!settings.StopFreeSpace || settings.StopFreeSpaceMB <= 0) return true;
     limits->floorBytes = static_cast<std::uint64_t>(settings.StopFreeSpaceMB) * kMegabyte;

@@ -61,6 +61,10 @@ public:
     RecordJob& Job() { return job_; }
 
     void OnStart();
+    // Starts a replay recording (while idle): as Start, but the MP4 encoded while recording goes
+    // to `buffer`, no time limit applies and no file is kept at its end. Job().Replay is set while
+    // it runs; Stop ends it as any recording.
+    void StartReplay(std::shared_ptr<ReplayBuffer> buffer);
     void OnPause();
     void OnStop();
     platform::LRESULT OnHotKey(platform::WPARAM id, platform::LPARAM lParam);
@@ -125,6 +129,7 @@ private:
     std::thread thread_;
     platform::LPARAM recordingNumber_ = 0;  // of the last recording started
     bool refuseStarts_ = false;
+    std::shared_ptr<ReplayBuffer> replayNext_;  // for the Start that StartReplay makes
 };
 
 // Routes the main window's WM_USER_RECORDINTERRUPTED, WM_USER_LIMITSTOP, WM_USER_FLASHFRAME and

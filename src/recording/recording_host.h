@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace recording {
+
+class ReplayBuffer;
 
 // What the Start, Pause and Stop buttons offer:
 //   Idle        Start on, Pause off, Stop off
@@ -103,6 +106,9 @@ public:
     virtual void StatusResetElapsed() = 0;
     // The recording stops after `seconds` (0: no time set): the window shows the time left.
     virtual void StatusSetCountdown([[maybe_unused]] std::int64_t seconds) {}
+    // A replay recording keeps `buffer` (null: an ordinary recording): the window shows how much
+    // it holds.
+    virtual void StatusSetReplay([[maybe_unused]] std::shared_ptr<ReplayBuffer> buffer) {}
 };
 
 }  // namespace recording

@@ -1,5 +1,7 @@
 #include "recording/show_status_dlg.h"
 
+#include "recording/replay_buffer.h"
+
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/paths.h"
 #include "platform/ui/dialog_builder.h"
@@ -168,8 +170,18 @@ void CShowStatusDlg::SetCountdown(std::uint64_t seconds) {
     ShowTime();
 }
 
+void CShowStatusDlg::SetReplay(std::shared_ptr<ReplayBuffer> buffer) {
+    replay_ = std::move(buffer);
+    ShowTime();
+}
+
 void CShowStatusDlg::ShowTime() {
-    timeText_ = countdown_ ? FormatTimeLeft(countdown_, ElapsedSeconds) : FormatElapsed(ElapsedSeconds);
+    if (replay_) {
+        const ReplayHeld held = replay_->Store().Held();
+        timeText_ = "R " + FormatElapsed(static_cast<std::uint64_t>((held.toMs - held.fromMs) / 1000));
+    } else {
+        timeText_ = countdown_ ? FormatTimeLeft(countdown_, ElapsedSeconds) : FormatElapsed(ElapsedSeconds);
+    }
     if (time_) time_->setText(QString::fromStdString(timeText_));
 }
 

@@ -23,6 +23,8 @@ class CCustomToolTipCtrl;
 
 namespace recording {
 
+class ReplayBuffer;
+
 // The clock of the time recorded: a timer of the window.
 constexpr int kStatusTimerId = 1;
 constexpr int kStatusTimerMs = 1000;
@@ -62,6 +64,9 @@ public:
     // With a time set (seconds, 0: none) the window shows the time left instead of the time
     // recorded.
     void SetCountdown(std::uint64_t seconds);
+    // For a replay recording (null: none) the window shows the time the buffer holds ("R" and
+    // the time) instead.
+    void SetReplay(std::shared_ptr<ReplayBuffer> buffer);
     std::string TimeText() const { return timeText_; }
 
     // The two buttons' clicks.
@@ -86,6 +91,7 @@ private:
     skin::CCustomToolTipCtrl* tips_ = nullptr;
     std::string timeText_;
     std::uint64_t countdown_ = 0;
+    std::shared_ptr<ReplayBuffer> replay_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
     MainActions actions_;
 };

@@ -122,6 +122,9 @@ const DialogTemplate kOutputPage{
     IDD_OUTPUT_PAGE, 355, 135, platform::kChild, nullptr, kFont, 8,
     {
         {output_page::IDC_GROUP_OUTPUT, K::GroupBox, "Output Setting", 0, 0, 351, 135},
+        {output_page::IDC_REPLAY_LABEL, K::Static, "Replay buffer: keep the last", 40, 17, 148, 8},
+        {output_page::IDC_REPLAY_SECONDS, K::Edit, "", 190, 14, 46, 14, platform::kBorder},
+        {output_page::IDC_REPLAY_UNIT, K::Static, "seconds (0: off)", 240, 17, 108, 8},
         {output_page::IDC_SAVE_MANUALLY, K::RadioButton, "Save manually", 40, 32, 105, 10},
         {output_page::IDC_AUTO_SAVE, K::RadioButton, "Auto Save", 40, 53, 80, 10},
         {output_page::IDC_FOLDER, K::FolderEdit, "", 49, 68, 204, 14, platform::kBorder},

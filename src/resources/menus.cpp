@@ -11,6 +11,9 @@ const platform::MenuTemplate kTrayMenu{IDR_TRAY_MENU,
                                         {ID_TRAY_PAUSE, "&Pause"},
                                         {ID_TRAY_STOP, "&Stop"},
                                         {0, nullptr},
+                                        {ID_TRAY_REPLAY, "Start re&play buffer"},
+                                        {ID_TRAY_SAVE_REPLAY, "Sa&ve replay"},
+                                        {0, nullptr},
                                         {ID_TRAY_EXIT, "&Exit"}}};
 
 const platform::MenuTemplate kHelpMenu{IDR_HELP_MENU,

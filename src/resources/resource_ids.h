@@ -127,6 +127,9 @@ constexpr int IDC_STOP_AFTER_HINT = 1202;
 constexpr int IDC_FREE_SPACE = 1203;
 constexpr int IDC_FREE_SPACE_MB = 1204;
 constexpr int IDC_FREE_SPACE_UNIT = 1205;
+constexpr int IDC_REPLAY_LABEL = 1206;
+constexpr int IDC_REPLAY_SECONDS = 1207;
+constexpr int IDC_REPLAY_UNIT = 1208;
 }  // namespace output_page
 
 // The Options dialog (IDD_OPTIONS).
@@ -195,6 +198,8 @@ constexpr int ID_TRAY_RECORD = 32771;
 constexpr int ID_TRAY_PAUSE = 32772;
 constexpr int ID_TRAY_STOP = 32773;
 constexpr int ID_TRAY_EXIT = 32774;
+constexpr int ID_TRAY_REPLAY = 32775;       // starts or stops the replay buffer
+constexpr int ID_TRAY_SAVE_REPLAY = 32776;
 
 // Commands of the Help menu.
 constexpr int ID_HELP_FILE = 32783;
@@ -215,6 +220,7 @@ constexpr std::uint32_t WM_USER_LIMITSTOP = 0x480;
 constexpr int kHotKeyStart = 0xB1A5;
 constexpr int kHotKeyPause = 0xB1A7;
 constexpr int kHotKeyStop = 0xB1A9;
+constexpr int kHotKeySaveReplay = 0xB1AB;
 
 constexpr int IDR_MAINFRAME = 151;  // application icon
 

@@ -43,6 +43,9 @@ struct RecordSettings {
     // Stop after StopAfterSeconds of recording when StopAfter is set; stop when a folder written
     // to has less than StopFreeSpaceMB free when StopFreeSpace is set.
     std::int32_t StopAfter, StopAfterSeconds, StopFreeSpace, StopFreeSpaceMB;
+    // The replay buffer keeps the last ReplaySeconds (0: off; else 5 to 3600) in ReplayMemoryMB of
+    // memory at most, the rest in the private temporary folder.
+    std::int32_t ReplaySeconds, ReplayMemoryMB;
     // [Video Settings]
     std::int32_t VideoQuanlity, HighLightSize, RecordMouse, FrameRate, HighLightMouse;
     std::int32_t HighLightMouseCOLOR, ClickHighMouse, ClickHighMouseLeftCOLOR,
@@ -65,6 +68,8 @@ struct RecordSettings {
     std::int32_t StartCtrl, StartAlt, StartShift, StartHotkey, uHotkeyMaskStart;
     std::int32_t PauseCtrl, PauseAlt, PauseShift, PauseHotkey, uHotkeyMaskPause;
     std::int32_t StopCtrl, StopAlt, StopShift, StopHotkey, uHotkeyMaskStop;
+    // The replay buffer's Save hot key (F11 unless set).
+    std::int32_t SaveReplayCtrl, SaveReplayAlt, SaveReplayShift, SaveReplayHotkey;
 };
 
 }  // namespace settings

@@ -57,6 +57,8 @@ inline constexpr IntSetting kIntSettings[] = {
     {kOutputSection, "StopAfterSeconds", Int, &S::StopAfterSeconds, 3600},
     {kOutputSection, "StopFreeSpace", Flag, &S::StopFreeSpace, 1},
     {kOutputSection, "StopFreeSpaceMB", Int, &S::StopFreeSpaceMB, 500},
+    {kOutputSection, "ReplaySeconds", Int, &S::ReplaySeconds, 0},
+    {kOutputSection, "ReplayMemoryMB", Int, &S::ReplayMemoryMB, 256},
     {kVideoSection, "VideoQuanlity", Int, &S::VideoQuanlity, 65},
     {kVideoSection, "HighLightSize", Int, &S::HighLightSize, 64},
     {kVideoSection, "RecordMouse", Flag, &S::RecordMouse, 1},
@@ -97,6 +99,10 @@ inline constexpr IntSetting kIntSettings[] = {
     {kGlobalSection, "StopShift", Flag, &S::StopShift, 0, kNoWindow, kAlsoOptions},
     {kGlobalSection, "StopHotkey", Int, &S::StopHotkey, 121, kNoWindow, kAlsoOptions},  // F10
     {kGlobalSection, "uHotkeyMaskStop", Int, &S::uHotkeyMaskStop, 0, kNoWindow, kOptionsOnly},
+    {kGlobalSection, "SaveReplayAlt", Flag, &S::SaveReplayAlt, 0, kNoWindow, kAlsoOptions},
+    {kGlobalSection, "SaveReplayCtrl", Flag, &S::SaveReplayCtrl, 0, kNoWindow, kAlsoOptions},
+    {kGlobalSection, "SaveReplayShift", Flag, &S::SaveReplayShift, 0, kNoWindow, kAlsoOptions},
+    {kGlobalSection, "SaveReplayHotkey", Int, &S::SaveReplayHotkey, 122, kNoWindow, kAlsoOptions},  // F11
 };
 }  // namespace table
 using table::kIntSettings;

@@ -192,7 +192,8 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
            "Audio_samples_per_seconds=22050\nSoundFrom="
         << setup.soundFrom << "\nSoundProgram=" << kFlashBeepProgram << "\nSoundProgramBinary=" << kFlashBeepBinary
         << "\n"
-        << "[Output Settings]\nAutoSave=1\nAutoSaveDir=" << saved.string() << "\n"
+        << "[Output Settings]\nAutoSave=1\nAutoSaveDir=" << saved.string() << "\nReplaySeconds=" << setup.replaySeconds
+        << "\n"
         << "[Global Options]\nStartMinimize=0\nPlayVideo=0\nTrayIcon=0\n";
 
     // The stimulus runs from before the start until after the stop.
@@ -221,38 +222,56 @@ FlashBeepRun RecordFlashBeep(const std::string& folder, int seconds, double paus
         std::int64_t start = base + 3000000;
         while (start < MonotonicUs() + 2000000) start += 2000000;
         SleepUntilUs(start);
-        Key("F8");
-        const std::int64_t recording = MonotonicUs() + 500000;  // the start's own wait
-        run.startAfterFirstFlash = (recording - base) / 1e6;
-        run.pauseAfter = pauseAfter;
-        run.pauseSeconds = pauseSeconds;
-        if (pauseSeconds > 0) {
-            SleepUntilUs(recording + static_cast<std::int64_t>(pauseAfter * 1e6));
-            Key("F9");
-            SleepUntilUs(recording + static_cast<std::int64_t>((pauseAfter + pauseSeconds) * 1e6));
-            Key("F8");  // Start while paused resumes
+        const std::string command = Quoted((program / "RiviveZuzuve").string());
+        if (setup.replaySeconds > 0) {
+            run.replayAnswers += Output(command + " --replay-start 2>&1");
+            const std::int64_t recording = MonotonicUs();
+            run.startAfterFirstFlash = (recording - base) / 1e6;
+            SleepUntilUs(recording + static_cast<std::int64_t>(seconds * 1e6));
+            for (int last : setup.replaySaves) {
+                const std::string answer =
+                    Output(command + " --save-replay" + (last ? " " + std::to_string(last) : "") + " 2>&1");
+                run.replayAnswers += answer;
+                const std::size_t at = answer.find("replay saved: "), end = answer.rfind(" (");
+                run.replayOutputs.push_back(at == 0 && end != std::string::npos ? answer.substr(14, end - 14)
+                                                                                 : std::string());
+            }
+            run.replayAnswers += Output(command + " --replay-stop 2>&1");
+            if (!run.replayOutputs.empty()) run.output = run.replayOutputs.front();
+        } else {
+            Key("F8");
+            const std::int64_t recording = MonotonicUs() + 500000;  // the start's own wait
+            run.startAfterFirstFlash = (recording - base) / 1e6;
+            run.pauseAfter = pauseAfter;
+            run.pauseSeconds = pauseSeconds;
+            if (pauseSeconds > 0) {
+                SleepUntilUs(recording + static_cast<std::int64_t>(pauseAfter * 1e6));
+                Key("F9");
+                SleepUntilUs(recording + static_cast<std::int64_t>((pauseAfter + pauseSeconds) * 1e6));
+                Key("F8");  // Start while paused resumes
+            }
+            SleepUntilUs(recording + static_cast<std::int64_t>((seconds + pauseSeconds) * 1e6));
+            Key("F10");
+            const std::int64_t stopped = MonotonicUs();
+            // The join, the converter and the copy write under hidden temporary names and rename
+            // the finished file.
+            const std::string extension = finishing::FormatExtension(videoType);
+            WaitFor(
+                [&] {
+                    std::error_code error;
+                    for (const auto& entry : fs::directory_iterator(saved, error)) {
+                        std::error_code sizeError;
+                        const std::uintmax_t size = entry.file_size(sizeError);
+                        // A file being written is hidden (its name begins with a dot) until renamed.
+                        if (entry.path().extension() == extension && entry.path().filename().string()[0] != '.' &&
+                            !sizeError && size > 0)
+                            run.output = entry.path().string();
+                    }
+                    return !run.output.empty();
+                },
+                120 + seconds);
+            if (!run.output.empty()) run.savedAfterStop = (MonotonicUs() - stopped) / 1e6;
         }
-        SleepUntilUs(recording + static_cast<std::int64_t>((seconds + pauseSeconds) * 1e6));
-        Key("F10");
-        const std::int64_t stopped = MonotonicUs();
-        // The join, the converter and the copy write under hidden temporary names and rename
-        // the finished file.
-        const std::string extension = finishing::FormatExtension(videoType);
-        WaitFor(
-            [&] {
-                std::error_code error;
-                for (const auto& entry : fs::directory_iterator(saved, error)) {
-                    std::error_code sizeError;
-                    const std::uintmax_t size = entry.file_size(sizeError);
-                    // A file being written is hidden (its name begins with a dot) until renamed.
-                    if (entry.path().extension() == extension && entry.path().filename().string()[0] != '.' &&
-                        !sizeError && size > 0)
-                        run.output = entry.path().string();
-                }
-                return !run.output.empty();
-            },
-            120 + seconds);
-        if (!run.output.empty()) run.savedAfterStop = (MonotonicUs() - stopped) / 1e6;
         const std::vector<double> played = reference->Stop();
         run.referenceRecorded =
             std::any_of(played.begin(), played.end(), [](double v) { return std::fabs(v) > kOnsetLevel; });

@@ -57,16 +57,24 @@ struct FlashBeepRun {
     double startAfterFirstFlash = 0, pauseAfter = 0, pauseSeconds = 0;  // seconds
     std::string log;               // the recorder's log
     double savedAfterStop = -1;    // seconds from the stop key to the saved file in place
+    std::vector<std::string> replayOutputs;  // each replay save's file, empty where it failed
+    std::string replayAnswers;               // what the commands answered
 };
 // How the recorder is set up beyond the format: the whole screen instead of the window's area,
 // and more [Video Settings] lines ("Key=value\n"). The window lies at kFlashCrop.
 inline constexpr const char* kFlashCrop = "160:120:200:200";
 // `soundFrom`: the Audio page's "Sound from" (SoundFrom in Config.ini); with a program chosen, the
 // stimulus is the program (kFlashBeepProgram, kFlashBeepBinary).
+// `replaySeconds` (not 0): the replay buffer instead of a recording, keeping that many seconds,
+// started with --replay-start and, after `seconds`, saved with --save-replay for each of
+// `replaySaves` (0: all it keeps) into FlashBeepRun::replayOutputs, then stopped; needs a session
+// bus. No pause then.
 struct FlashBeepSetup {
     bool fullScreen = false;
     std::string videoSettings;
     std::int32_t soundFrom = settings::kSoundFromMicrophone;
+    int replaySeconds = 0;
+    std::vector<int> replaySaves;
 };
 inline constexpr const char* kFlashBeepProgram = "flash-beep";
 inline constexpr const char* kFlashBeepBinary = "rz_flash_beep";

@@ -25,6 +25,7 @@ std::string ControlStatusLine(const ControlState& s) {
     std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld:%02lld", static_cast<long long>(t / 3600),
                   static_cast<long long>(t / 60 % 60), static_cast<long long>(t % 60));
     return s.state + " " + elapsed + ", replay buffer " + (s.replayBuffer ? "on" : "off") +
+           (s.replayBuffer && !s.replayHeld.empty() ? " holding " + s.replayHeld : std::string()) +
            ", last saved: " + (s.lastSavedFile.empty() ? std::string("none") : s.lastSavedFile);
 }
 

@@ -33,6 +33,7 @@ struct ControlState {
     bool replayBuffer = false;
     std::string lastSavedFile;
     bool saving = false;  // a stopped recording is still being closed or saved
+    std::string replayHeld;  // what the running buffer holds, for the status line
 };
 
 // One line: the state, the elapsed time (H:MM:SS), whether the replay buffer runs and the last

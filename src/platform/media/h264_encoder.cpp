@@ -50,6 +50,7 @@ public:
         picture.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         return Send(&picture, out);
     }
+    void KeyNext() override { nextKey_ = 0; }
     bool Flush(const PacketSink& out) override { return Send(nullptr, out); }
     bool Describe(void* parameters) const override {
         return avcodec_parameters_from_context(static_cast<AVCodecParameters*>(parameters), codec_.get()) >= 0;
@@ -75,7 +76,7 @@ private:
 };
 
 std::unique_ptr<LavcH264Encoder> NewContext(const char* name, int width, int height, int frameRate,
-                                            bool globalHeader) {
+                                            int gopFrames, bool globalHeader) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
     if (!codec) return nullptr;
     auto encoder = std::make_unique<LavcH264Encoder>();
@@ -86,20 +87,20 @@ std::unique_ptr<LavcH264Encoder> NewContext(const char* name, int width, int hei
     c->height = height & ~1;
     c->time_base = AVRational{1, frameRate};
     c->framerate = AVRational{frameRate, 1};
-    c->gop_size = 2 * frameRate;  // a key frame, and so a fragment, every 2 s of frames
+    c->gop_size = gopFrames > 0 ? gopFrames : 2 * frameRate;  // a key frame, and so a fragment
     c->max_b_frames = 0;
     c->sample_aspect_ratio = AVRational{1, 1};
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return encoder;
 }
 
-std::unique_ptr<VideoEncoder> OpenVaapi(int width, int height, int frameRate, int quality, bool globalHeader,
-                                        std::string* note) {
+std::unique_ptr<VideoEncoder> OpenVaapi(int width, int height, int frameRate, int quality, int gopFrames,
+                                        bool globalHeader, std::string* note) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
         const std::string node = entry.path().string();
         if (entry.path().filename().string().rfind("renderD", 0) != 0) continue;
-        auto encoder = NewContext("h264_vaapi", width, height, frameRate, globalHeader);
+        auto encoder = NewContext("h264_vaapi", width, height, frameRate, gopFrames, globalHeader);
         if (!encoder) break;
         AVBufferRef* device = nullptr;
         if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, node.c_str(), nullptr, 0) < 0) continue;
@@ -135,15 +136,15 @@ int CrfForQuality(int quality) {
 
 std::unique_ptr<VideoEncoder> MakeH264Encoder(int width, int height, int frameRate, int quality,
                                               const std::string& preset, bool tryVaapi, bool globalHeader,
-                                              std::string* note) {
+                                              std::string* note, int gopFrames) {
     std::string vaapiNote;
     if (tryVaapi) {
-        if (auto encoder = OpenVaapi(width, height, frameRate, quality, globalHeader, &vaapiNote)) {
+        if (auto encoder = OpenVaapi(width, height, frameRate, quality, gopFrames, globalHeader, &vaapiNote)) {
             *note = vaapiNote;
             return encoder;
         }
     }
-    auto encoder = NewContext("libx264", width, height, frameRate, globalHeader);
+    auto encoder = NewContext("libx264", width, height, frameRate, gopFrames, globalHeader);
     if (!encoder) {
         *note = vaapiNote + (vaapiNote.empty() ? "" : "; ") + "libx264 is missing";
         return nullptr;

@@ -48,6 +48,56 @@ struct Queued {
     std::int64_t position = 0;
 };
 
+// The muxer's output without a file, sorted by the markers it sets on what it writes: the header,
+// then each fragment, its first bytes marked as a sync point (with its time) when it begins with a
+// key frame. Fragments that do not (sound alone, or a cut) join the run before them.
+struct StreamTap {
+    Mp4StreamOut out;
+    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t> run;  // complete fragments since the last key frame
+    std::int64_t runFromMs = -1;    // -1: no run begun
+    // The times of the key frames handed to the muxer whose fragment has not come out yet: each
+    // begins the next fragment marked as a sync point. They, not the marker's time (moved by the
+    // muxer for the sound's encoder delay), time the runs, as the writer times a cut.
+    std::deque<std::int64_t> keysMs;
+
+    void Take(const std::uint8_t* data, int size, AVIODataMarkerType type, std::int64_t timeUs) {
+        if (size <= 0) return;
+        if (type == AVIO_DATA_MARKER_HEADER) {
+            header.insert(header.end(), data, data + size);
+        } else if (type == AVIO_DATA_MARKER_SYNC_POINT && timeUs != AV_NOPTS_VALUE) {
+            std::int64_t fromMs = timeUs / 1000;
+            if (!keysMs.empty()) {
+                fromMs = keysMs.front();
+                keysMs.pop_front();
+            }
+            EndRun(fromMs);
+            run.assign(data, data + size);
+            runFromMs = fromMs;
+        } else if (type != AVIO_DATA_MARKER_TRAILER && runFromMs >= 0) {
+            run.insert(run.end(), data, data + size);
+        }
+    }
+    void SendHeader() {
+        if (!header.empty()) out.header(std::move(header));
+        header.clear();
+    }
+    void EndRun(std::int64_t toMs) {
+        if (runFromMs >= 0 && !run.empty()) out.fragment(std::move(run), runFromMs, std::max(toMs, runFromMs));
+        run.clear();
+        runFromMs = -1;
+    }
+    static int Write(void* opaque, std::uint8_t* data, int size, AVIODataMarkerType type, std::int64_t timeUs) {
+        static_cast<StreamTap*>(opaque)->Take(data, size, type, timeUs);
+        return size;
+    }
+    static int WritePlain(void* opaque, std::uint8_t* data, int size) {
+        return Write(opaque, data, size, AVIO_DATA_MARKER_UNKNOWN, AV_NOPTS_VALUE);
+    }
+};
+
+constexpr int kTapBufferBytes = 64 * 1024;
+
 }  // namespace
 
 struct LiveMp4Writer::State {
@@ -81,15 +131,34 @@ struct LiveMp4Writer::State {
     // The mix first, then each source's own track as the feed names them.
     std::vector<std::unique_ptr<AacTrack>> tracks;
     std::vector<std::uint8_t> readBuffer;
+    std::unique_ptr<StreamTap> tap;  // without a file
+    bool cutting = false;            // a key frame is awaited to cut at
+    int cutServing = 0;              // the last cut asked for when it began
+    std::int64_t endMs = 0;          // of the last video packet written
+
+    // Cuts asked for and done, and the end of the encoding thread (under `mutex`).
+    std::condition_variable cutWake;
+    int cutsAsked = 0, cutsDone = 0;
+    bool finished = false;
 
     ~State() {
         for (AVPacket* p : early) av_packet_free(&p);
         av_packet_free(&held);
         tracks.clear();
         if (format) {
-            avio_closep(&format->pb);
+            CloseOutput();
             avformat_free_context(format);
         }
+    }
+
+    // 0 or an AVERROR; the tap's context is freed rather than closed as a file.
+    int CloseOutput() {
+        if (!format || !format->pb) return 0;
+        if (!tap) return avio_closep(&format->pb);
+        avio_flush(format->pb);
+        av_freep(&format->pb->buffer);
+        avio_context_free(&format->pb);
+        return 0;
     }
 
     void Log(const std::string& line) const {
@@ -126,12 +195,21 @@ struct LiveMp4Writer::State {
         bool ok = true;
         if (held) {
             held->duration = next ? std::max<std::int64_t>(1, next->dts - held->dts) : 1;
+            endMs = StreamMs(held->dts + held->duration);
+            if (tap && (held->flags & AV_PKT_FLAG_KEY)) tap->keysMs.push_back(StreamMs(held->dts));
             ok = WritePacket(held, video, videoBase);
             av_packet_free(&held);
         }
         held = next;
+        if (ok && cutting && next && (next->flags & AV_PKT_FLAG_KEY)) ok = CutBefore(*next);
         return ok;
     }
+    bool CutBefore(const AVPacket& key);
+    // A video time in frame positions, in ms.
+    std::int64_t StreamMs(std::int64_t position) const {
+        return av_rescale_q(position, videoBase, AVRational{1, 1000});
+    }
+    void CutsServed(int upTo);
 
     bool StartSound(const PcmFormat& pcmFormat, const std::vector<std::string>& names);
     bool StartTrack(const PcmFormat& pcmFormat, const std::string& name, bool first);
@@ -197,8 +275,10 @@ bool LiveMp4Writer::State::WriteHeader(bool final) {
     av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     // A fragment is cut at the first packet at or past this; one frame period less keeps the
     // fragments within fragmentMs while frames come.
-    av_dict_set_int(&muxOptions, "frag_duration",
-                    std::int64_t{options.fragmentMs} * 1000 - 1000000 / std::max(1, options.frameRate), 0);
+    if (!tap) {
+        av_dict_set_int(&muxOptions, "frag_duration",
+                        std::int64_t{options.fragmentMs} * 1000 - 1000000 / std::max(1, options.frameRate), 0);
+    }
     const int written = avformat_write_header(format, &muxOptions);
     av_dict_free(&muxOptions);
     if (written < 0) {
@@ -206,12 +286,41 @@ bool LiveMp4Writer::State::WriteHeader(bool final) {
         return false;
     }
     headerWritten = true;
+    if (tap) {
+        avio_flush(format->pb);
+        tap->SendHeader();
+    }
     while (!early.empty()) {
         AVPacket* next = early.front();
         early.pop_front();
         if (!PassOn(next)) return false;
     }
     return true;
+}
+
+// Everything before `key` (the picture, and the sound so far) goes out as the run's last fragment,
+// ended at the key frame's time; the key frame begins the next.
+bool LiveMp4Writer::State::CutBefore(const AVPacket& key) {
+    cutting = false;
+    if (!PumpSound(false)) return false;
+    const int flushedQueue = av_interleaved_write_frame(format, nullptr);
+    const int flushedFragment = flushedQueue < 0 ? flushedQueue : av_write_frame(format, nullptr);
+    if (flushedFragment < 0 || format->pb->error < 0) {
+        Fail(format->pb->error < 0 ? format->pb->error : flushedFragment);
+        return false;
+    }
+    avio_flush(format->pb);
+    tap->EndRun(StreamMs(key.dts));
+    CutsServed(cutServing);
+    return true;
+}
+
+void LiveMp4Writer::State::CutsServed(int upTo) {
+    {
+        std::lock_guard lock(mutex);
+        cutsDone = std::max(cutsDone, upTo);
+    }
+    cutWake.notify_all();
 }
 
 void LiveMp4Writer::State::StepPreset() {
@@ -302,7 +411,7 @@ bool LiveMp4Writer::State::PumpSound(bool final) {
 void LiveMp4Writer::State::Run() {
     for (;;) {
         Queued item;
-        bool have = false, last = false;
+        bool have = false, last = false, startCut = false;
         {
             std::unique_lock lock(mutex);
             wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return !queue.empty() || closing; });
@@ -312,6 +421,12 @@ void LiveMp4Writer::State::Run() {
                 have = true;
             }
             last = closing && queue.empty();
+            startCut = tap && have && !cutting && cutsAsked > cutsDone;
+            if (startCut) cutServing = cutsAsked;
+        }
+        if (startCut) {
+            cutting = true;
+            encoder->KeyNext();
         }
         if (error.load() == 0) {
             if (have) EncodeFrame(item);
@@ -337,9 +452,15 @@ void LiveMp4Writer::State::Finish() {
     if (format && format->pb) {
         avio_flush(format->pb);
         if (format->pb->error < 0) Fail(format->pb->error);
-        const int closedResult = avio_closep(&format->pb);
+        const int closedResult = CloseOutput();
         if (closedResult < 0) Fail(closedResult);
     }
+    if (tap) tap->EndRun(endMs);
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    cutWake.notify_all();
 }
 
 LiveMp4Writer::LiveMp4Writer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -359,8 +480,9 @@ std::unique_ptr<LiveMp4Writer> LiveMp4Writer::Create(const std::string& path, co
         s.options.makeEncoder = [o, first](const std::string& preset, std::string* note) {
             const bool isFirst = *first;
             *first = false;
+            // A replay buffer keeps whole seconds: a key frame, and so a fragment, every second.
             return MakeH264Encoder(o.width, o.height, o.frameRate, o.quality, preset, o.tryVaapi && isFirst,
-                                   isFirst, note);
+                                   isFirst, note, o.stream ? std::max(1, o.frameRate) : 0);
         };
     }
     const std::vector<std::string>& presets = LivePresets();
@@ -381,17 +503,34 @@ std::unique_ptr<LiveMp4Writer> LiveMp4Writer::Create(const std::string& path, co
     s.converter = std::make_unique<YuvConverter>(options.width, options.height, s.encoder->TakesNv12());
     s.videoBase = AVRational{1, std::max(1, options.frameRate)};
 
-    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str()) < 0 || !s.format) return nullptr;
+    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", options.stream ? nullptr : path.c_str()) < 0 ||
+        !s.format)
+        return nullptr;
     s.video = avformat_new_stream(s.format, nullptr);
     if (!s.video || !s.encoder->Describe(s.video->codecpar)) return nullptr;
     s.video->time_base = s.videoBase;
     s.video->avg_frame_rate = AVRational{std::max(1, options.frameRate), 1};
     // Each fragment reaches the file when it is complete, not when a buffer fills.
     s.format->flush_packets = 1;
-    const int opened = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-        *error = ErrnoOf(opened);
-        return nullptr;
+    if (options.stream) {
+        s.tap = std::make_unique<StreamTap>();
+        s.tap->out = options.stream;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kTapBufferBytes));
+        if (!buffer) return nullptr;
+        s.format->pb = avio_alloc_context(buffer, kTapBufferBytes, 1, s.tap.get(), nullptr, &StreamTap::WritePlain,
+                                          nullptr);
+        if (!s.format->pb) {
+            av_free(buffer);
+            return nullptr;
+        }
+        s.format->pb->write_data_type = &StreamTap::Write;
+        s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else {
+        const int opened = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (opened < 0) {
+            *error = ErrnoOf(opened);
+            return nullptr;
+        }
     }
     *error = 0;
     return std::unique_ptr<LiveMp4Writer>(new LiveMp4Writer(std::move(state)));
@@ -448,6 +587,17 @@ int LiveMp4Writer::Close() {
     return s.error.load();
 }
 
+bool LiveMp4Writer::Cut(int timeoutMs) {
+    State& s = *state_;
+    if (!s.tap) return false;
+    std::unique_lock lock(s.mutex);
+    if (s.finished || s.closing) return false;
+    const int ticket = ++s.cutsAsked;
+    s.cutWake.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return s.cutsDone >= ticket || s.finished || s.error.load() != 0; });
+    return s.cutsDone >= ticket && s.error.load() == 0;
+}
+
 int LiveMp4Writer::Error() const { return state_->error.load(); }
 
 std::string LiveMp4Writer::Preset() const {
@@ -456,5 +606,10 @@ std::string LiveMp4Writer::Preset() const {
 }
 
 int LiveMp4Writer::FramesLeftOut() const { return state_->leftOut.load(); }
+
+int LiveMp4Writer::FramesQueued() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->queue.size());
+}
 
 }  // namespace platform::media

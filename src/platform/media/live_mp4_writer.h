@@ -19,9 +19,13 @@
 // queue holds half the bytes of the rows. Frames that find the queue full are not encoded (a gap
 // in time); the sound is never dropped.
 //
+// Without a file (LiveMp4Options::stream set) the stream is handed over instead, for a replay
+// buffer: a key frame at least every second, a fragment at each, and Cut ends the fragment being
+// filled at once, so that what was recorded up to a moment can be saved.
+//
 // Thread contract: one thread (the recording thread) calls SetSound, WriteFrame and Close;
-// an encoding thread of the writer's own encodes and writes the file, joined by Close (or the
-// destructor, which closes).
+// an encoding thread of the writer's own encodes and writes the file (or calls the stream's
+// receivers), joined by Close (or the destructor, which closes). Cut may come from any thread.
 #include "platform/media/pcm_feed.h"
 #include "platform/media/preset_ladder.h"
 
@@ -29,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFrame;
 struct AVPacket;
@@ -50,10 +55,21 @@ public:
     virtual bool TakesNv12() const { return false; }
     // Encodes `picture` (its pts and picture type are the encoder's to set).
     virtual bool Encode(AVFrame& picture, std::int64_t position, const PacketSink& out) = 0;
+    // Makes the next frame a key frame.
+    virtual void KeyNext() {}
     // Hands over the frames the encoder still holds.
     virtual bool Flush(const PacketSink& out) = 0;
     // The codec parameters of the stream (AVCodecParameters*), filled in.
     virtual bool Describe(void* codecParameters) const = 0;
+};
+
+// Where a writer without a file puts its stream, called on its encoding thread: the header (ftyp
+// and an empty moov) once, then each run of fragments that begins with a key frame, with the
+// stream time in ms it covers, in order and without gaps between them.
+struct Mp4StreamOut {
+    std::function<void(std::vector<std::uint8_t> header)> header;
+    std::function<void(std::vector<std::uint8_t> bytes, std::int64_t fromMs, std::int64_t toMs)> fragment;
+    explicit operator bool() const { return header && fragment; }
 };
 
 struct LiveMp4Options {
@@ -70,6 +86,9 @@ struct LiveMp4Options {
     int queueFrames = 8;  // frames waiting for the encoder at most
     // The preset libx264 starts with (empty: FirstLivePreset for the size and rate).
     std::string firstPreset;
+    // Set: no file is written (Create's path is not used); the stream goes here, with a key frame
+    // at least every second.
+    Mp4StreamOut stream;
 };
 
 class LiveMp4Writer {
@@ -90,12 +109,17 @@ public:
     // Encodes what is queued and the rest of the sound (all fed by now), writes the last
     // fragment and the index of the fragments, and closes the file. 0, or an errno (-1: unknown).
     int Close();
+    // Without a file: has the fragment being filled end before the next frame, which is made a key
+    // frame, and waits up to `timeoutMs` for it to reach the stream's receiver. False when no frame
+    // came in that time (a paused recording), the writer failed or is closing.
+    bool Cut(int timeoutMs);
     // The errno of the first failure to write the file (ENOSPC: the disk is full), -1 for another
     // failure, 0 while none.
     int Error() const;
 
     std::string Preset() const;  // the preset in use ("" for a hardware encoder)
     int FramesLeftOut() const;   // frames that found the queue full
+    int FramesQueued() const;    // frames waiting for the encoder now
 
     struct State;
 
@@ -106,10 +130,10 @@ private:
 
 // The real encoders: h264_vaapi on the first working render node when `tryVaapi` (at most once per
 // writer), else libx264 at `preset`, tuned for zero latency. `quality` 1 to 100 maps to a constant
-// quality.
+// quality. A key frame comes every `gopFrames` positions (0: two seconds' worth).
 std::unique_ptr<VideoEncoder> MakeH264Encoder(int width, int height, int frameRate, int quality,
                                               const std::string& preset, bool tryVaapi, bool globalHeader,
-                                              std::string* note);
+                                              std::string* note, int gopFrames = 0);
 // The constant rate factor for a quality of 1 to 100 (100 best).
 int CrfForQuality(int quality);
 

@@ -41,9 +41,10 @@ double Mp4Seconds(const std::string& path) {
     return seconds;
 }
 
-bool WriteMp4WithIndex(const std::string& from, const std::string& to) {
+bool WriteMp4WithIndex(const std::string& from, const std::string& to, bool fromZero) {
     Input in(from);
     if (!in.context) return false;
+    const std::int64_t shift = fromZero && in.context->start_time != AV_NOPTS_VALUE ? in.context->start_time : 0;
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, "mp4", to.c_str()) < 0 || !out) return false;
     bool ok = true;
@@ -64,7 +65,11 @@ bool WriteMp4WithIndex(const std::string& from, const std::string& to) {
     AVPacket* packet = av_packet_alloc();
     while (ok && packet && av_read_frame(in.context, packet) >= 0) {
         const int index = packet->stream_index;
-        av_packet_rescale_ts(packet, in.context->streams[index]->time_base, out->streams[index]->time_base);
+        const AVRational base = in.context->streams[index]->time_base;
+        const std::int64_t by = av_rescale_q(shift, AV_TIME_BASE_Q, base);
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts -= by;
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts -= by;
+        av_packet_rescale_ts(packet, base, out->streams[index]->time_base);
         ok = av_interleaved_write_frame(out, packet) >= 0;
         av_packet_unref(packet);
     }

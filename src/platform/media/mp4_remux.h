@@ -10,7 +10,8 @@ namespace platform::media {
 double Mp4Seconds(const std::string& path);
 
 // Copies the packets `from` holds (up to its last readable one) into `to`, an MP4 with its index
-// in the moov box. False when `from` cannot be read or `to` not written.
-bool WriteMp4WithIndex(const std::string& from, const std::string& to);
+// in the moov box. `fromZero`: every track's time moved so that the earliest packet plays at zero
+// (a stretch cut from a longer stream). False when `from` cannot be read or `to` not written.
+bool WriteMp4WithIndex(const std::string& from, const std::string& to, bool fromZero = false);
 
 }  // namespace platform::media

@@ -4,7 +4,9 @@
 #include "support/av_sync.h"
 #include "support/stimulus.h"
 #include "support/test_support.h"
+#include "platform/media/mp4_remux.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +132,98 @@ TEST(PictureAndSound, FlashesAndBeepsStayTogetherAcrossAPause) {
             for (double t : events.beeps) std::printf(" %.3f", t);
             std::printf("\n%s recorder log:\n%s\n", format.name, run.log.c_str());
         }
+    }
+}
+
+// A private session bus for the life of the object, for the recorder and its control commands.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const std::string lines = testsupport::Shell("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+        const std::size_t newline = lines.find('\n');
+        if (newline == std::string::npos) return;
+        address_ = lines.substr(0, newline);
+        pid_ = std::atoi(lines.c_str() + newline + 1);
+        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (old) old_ = old;
+        setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        if (old_.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else setenv("DBUS_SESSION_BUS_ADDRESS", old_.c_str(), 1);
+    }
+    bool Running() const { return pid_ > 0 && !address_.empty(); }
+
+private:
+    std::string address_, old_;
+    pid_t pid_ = 0;
+};
+
+// The replay buffer of the flashing window, 30 s kept, saved whole and then its last 10 s after
+// 40 s: each file holds at least what was asked and at most a second more, begins with a key
+// frame, and shows each flash with its beep at both ends.
+TEST(PictureAndSound, ReplaySavesHoldWhatWasAskedFromAKeyFrameWithFlashesAndBeepsTogether) {
+    if (!std::getenv("DISPLAY") || std::system("pactl info >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs a desktop session with a sound server (scripts/session)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Running());
+    constexpr int kRecorded = 40;
+    constexpr std::size_t kNeededPairs = 3;
+    const int asked[] = {30, 10};
+    struct Saved {
+        std::string path;
+        double seconds = 0;
+        std::string firstFrame;
+        std::vector<AvPair> pairs;
+    };
+    struct Attempt {
+        testsupport::FlashBeepRun run;
+        std::vector<Saved> saved;
+        testsupport::StimulusVerdict stimulus;
+    };
+    const Attempt a = testsupport::RetryIfStimulusFailed([&] {
+        testsupport::TempDir dir;
+        Attempt a;
+        testsupport::FlashBeepSetup setup;
+        setup.replaySeconds = 30;
+        setup.replaySaves = {0, 10};
+        a.run = testsupport::RecordFlashBeep(dir.Path(), kRecorded, 0, 0, settings::kVideoMp4, setup);
+        for (const std::string& path : a.run.replayOutputs) {
+            Saved s;
+            s.path = path;
+            if (path.empty()) {
+                a.saved.push_back(s);
+                continue;
+            }
+            s.seconds = platform::media::Mp4Seconds(path);
+            s.firstFrame = testsupport::Shell("ffprobe -v error -select_streams v -read_intervals %+#1 -show_entries "
+                                              "frame=key_frame,pts_time,pict_type -of csv=p=0 '" + path + "'");
+            // The file ends at the save: the flashes it shows are numbered from there back.
+            testsupport::FlashBeepRun numbered = a.run;
+            numbered.startAfterFirstFlash += kRecorded - s.seconds;
+            s.pairs = testsupport::WithoutLateFlashes(
+                testsupport::PairFlashesWithBeeps(testsupport::MeasureFlashesAndBeeps(path)), numbered);
+            if (!a.stimulus.failed) a.stimulus = testsupport::FlashBeepStimulus(numbered, s.pairs, kNeededPairs, path);
+            a.saved.push_back(s);
+        }
+        return a;
+    });
+    ASSERT_EQ(a.saved.size(), 2u) << a.run.replayAnswers << "\nlog:\n" << a.run.log;
+    for (std::size_t i = 0; i < a.saved.size(); ++i) {
+        const Saved& s = a.saved[i];
+        SCOPED_TRACE("the last " + std::to_string(asked[i]) + " s");
+        ASSERT_FALSE(s.path.empty()) << a.run.replayAnswers << "\nlog:\n" << a.run.log;
+        std::printf("%s: %.3f s, first frame %s", s.path.c_str(), s.seconds, s.firstFrame.c_str());
+        EXPECT_GE(s.seconds, asked[i] - 0.5 / 30);
+        EXPECT_LE(s.seconds, asked[i] + 1.0 + 0.5 / 30);
+        EXPECT_EQ(s.firstFrame, "1,0.000000,I\n");
+        const AvFit fit = testsupport::Fit(s.pairs);
+        Print("replay", s.pairs, fit);
+        // Flashes the stimulus drew late are left out; the stimulus verdict asked for these.
+        ASSERT_GE(s.pairs.size(), kNeededPairs);
+        for (const AvPair* end : {&s.pairs.front(), &s.pairs.back()})
+            EXPECT_NEAR(end->Offset(), 0, 0.020 + end->FrameGap()) << "at " << end->flash;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "e2e/faults/recorder_process.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <QProcessEnvironment>
 #include <chrono>
 #include <cstdio>
@@ -145,9 +146,9 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
         {"--pause", 0, "recording paused", "paused "},
         {"--pause", 1, "already paused", "paused "},
         {"--resume", 0, "recording resumed", "recording "},
-        {"--replay-start", 1, "replay buffer is not available", "recording "},
-        {"--save-replay", 1, "replay buffer is not available", "recording "},
-        {"--replay-stop", 1, "replay buffer is not available", "recording "},
+        {"--replay-start", 1, "a recording runs", "recording "},
+        {"--save-replay", 1, "the replay buffer is not running", "recording "},
+        {"--replay-stop", 1, "the replay buffer is not running", "recording "},
     };
     for (const Step& step : steps) {
         const Outcome o = Command({step.command});
@@ -208,6 +209,98 @@ TEST_F(ControlTest, StartPauseResumeStopFromTheCommandLineWithEveryRefusal) {
     EXPECT_TRUE(recorder_.waitForFinished(60000));
     const Outcome gone = Command({"--status"});
     EXPECT_EQ(gone.code, 2) << Describe(gone);
+}
+
+// The replay buffer from the command line as a user drives it: refused while off, started,
+// refusing a recording beside it, saved whole and in part to the automatic folder while it goes
+// on (and by its hot key), told by --status, and stopped leaving nothing but the saved files.
+TEST_F(ControlTest, ReplayBufferStartedSavedAndStoppedFromTheCommandLine) {
+    const std::string config = "[Area Settings]\nRecordMode=0\nRecordLeft=100\nRecordTop=100\nRecordRight=340\n"
+                               "RecordBottom=260\n[Audio Settings]\nRecordAudio=0\n[Global Options]\nPlayVideo=0\n"
+                               "[Output Settings]\nStopFreeSpace=0\nAutoSave=1\nAutoSaveDir=" + out_ + "\n";
+    WriteConfig(config);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const Outcome off = Command({"--replay-start"});
+    EXPECT_EQ(off.code, 1) << Describe(off);
+    EXPECT_NE(off.err.find("ReplaySeconds"), std::string::npos) << Describe(off);
+    ASSERT_EQ(Command({"--status"}).out.rfind("idle ", 0), 0u);
+    recorder_.terminate();
+    ASSERT_TRUE(recorder_.waitForFinished(60000));
+
+    WriteConfig(config + "ReplaySeconds=5\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Step {
+        const char* command;
+        int code;
+        const char* text;  // in standard output for 0, in standard error else
+    };
+    const Step before[] = {
+        {"--save-replay", 1, "the replay buffer is not running"},
+        {"--replay-stop", 1, "the replay buffer is not running"},
+        {"--replay-start", 0, "replay buffer started: it keeps the last 5 s"},
+        {"--replay-start", 1, "the replay buffer runs already"},
+        {"--start", 1, "the replay buffer runs: stop it (--replay-stop) before recording"},
+        {"--toggle", 1, "the replay buffer runs"},
+    };
+    for (const Step& step : before) {
+        const Outcome o = Command({step.command});
+        EXPECT_EQ(o.code, step.code) << step.command << " " << Describe(o) << Log();
+        EXPECT_NE((step.code == 0 ? o.out : o.err).find(step.text), std::string::npos)
+            << step.command << " " << Describe(o);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const Outcome status = Command({"--status"});
+    EXPECT_NE(status.out.find("replay buffer on holding the last 5."), std::string::npos) << Describe(status);
+
+    struct Save {
+        QStringList args;
+        double seconds;
+    } saves[] = {{{"--save-replay"}, 5}, {{"--save-replay", "2"}, 2}};
+    std::vector<std::string> saved;
+    for (const Save& save : saves) {
+        const Outcome o = Command(save.args);
+        ASSERT_EQ(o.code, 0) << Describe(o) << Log();
+        std::smatch m;
+        static const std::regex kSaved("^replay saved: (.+) \\([0-9.]+ s\\)\n$");
+        ASSERT_TRUE(std::regex_search(o.out, m, kSaved)) << Describe(o);
+        saved.push_back(m[1].str());
+        EXPECT_EQ(saved.back().rfind(out_, 0), 0u) << saved.back();
+        const double seconds = MediaSeconds(saved.back());
+        EXPECT_GE(seconds, save.seconds - 0.05) << saved.back();
+        EXPECT_LE(seconds, save.seconds + 1.1) << saved.back();
+        const Outcome after = Command({"--status"});
+        EXPECT_NE(after.out.find("last saved: " + saved.back()), std::string::npos) << Describe(after);
+    }
+    EXPECT_NE(saved[0], saved[1]);
+    // The Save replay hot key saves as the command does.
+    testsupport::Run("xdotool", {"key", "F11"});
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out_))
+            count += entry.path().filename().string()[0] != '.';
+        return count == 3;
+    })) << "F11 saved nothing\n" << Log();
+    for (const auto& entry : std::filesystem::directory_iterator(out_))
+        if (std::find(saved.begin(), saved.end(), entry.path().string()) == saved.end()) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_GE(MediaSeconds(saved.back()), 5.0 - 0.05) << saved.back();
+
+    const Outcome stop = Command({"--replay-stop"});
+    EXPECT_EQ(stop.code, 0) << Describe(stop);
+    EXPECT_EQ(stop.out, "replay buffer stopped\n");
+    const Outcome idle = Command({"--status"});
+    EXPECT_EQ(idle.out.rfind("idle 0:00:00, replay buffer off", 0), 0u) << Describe(idle);
+    // No saved-file box, no file of the buffer's own: only the two saves.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(testsupport::FindWindows(kBox).empty());
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out_)) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(files, saved) << "no other file: only the three saves";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.Path()))
+        if (entry.path().string().rfind(out_, 0) != 0)
+            EXPECT_FALSE(entry.is_regular_file()) << "left in the temporary folder: " << entry.path();
 }
 
 // A start the recorder refuses with a message box (an area too small to record) is answered at

@@ -102,7 +102,8 @@ TEST_F(TrayScreenTest, TheRightButtonOpensTheMenuRightAlignedAtThePointer) {
     watch.start();
     Xdotool({"click", "3"});
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !labels.isEmpty(); }));
-    EXPECT_EQ(labels, QStringList({"&Record", "&Pause", "&Stop", "&Exit"}));
+    EXPECT_EQ(labels,
+              QStringList({"&Record", "&Pause", "&Stop", "Start re&play buffer", "Sa&ve replay", "&Exit"}));
     EXPECT_NEAR(menuPlace.right() + 1, at.x(), 1);
     EXPECT_TRUE(dlg.isVisible());
     Xdotool({"mousemove", "5", "1075"});

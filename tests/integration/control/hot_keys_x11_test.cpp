@@ -157,7 +157,8 @@ TEST_F(HotKeysX11Test, StartUpShowsTheBoxOfTheKeyAnotherProgramHolds) {
     x11keys::OtherClient other;
     ASSERT_TRUE(other.Grab(XK_F9, 0));
     testsupport::MessageBoxRecorder boxes;
-    EXPECT_EQ(app::RegisterHotKeys(*keys, spy.Handle(), settings::RecordSettings{}), 2);
+    // Start, Stop and Save replay.
+    EXPECT_EQ(app::RegisterHotKeys(*keys, spy.Handle(), settings::RecordSettings{}), 3);
     auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, GetText("MsgBox", "PauseHotkeyError"));

@@ -104,7 +104,7 @@ TEST(Menus, TrayAndHelpMenusCarryTheirCommands) {
         int menu;
         std::vector<int> commands;  // 0 = separator
     } cases[] = {
-        {resources::IDR_TRAY_MENU, {32771, 32772, 32773, 0, 32774}},
+        {resources::IDR_TRAY_MENU, {32771, 32772, 32773, 0, 32775, 32776, 0, 32774}},
         {resources::IDR_HELP_MENU, {32783, 32791, 32782, 32778, 0, 32784}},
     };
     for (const auto& c : cases) {

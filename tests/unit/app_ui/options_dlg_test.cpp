@@ -283,9 +283,10 @@ TEST_F(OptionsTest, ARefusalKeepsEarlierRowsRegisteredAndCancelThenSavesNothing)
                               Text("RegisterStart") + "CTRL + R" + Text("SaveSuccess"),
                               Text("RegisterPause") + "P" + Text("Fail"),
                               Text("SelectKeyFirst")}));
-    // The new Start key is held, the Pause key is gone, Stop was not touched.
+    // The new Start key is held, the Pause key is gone, Stop and Save replay were not touched.
     EXPECT_EQ(keys_.held, (std::map<int, std::pair<unsigned, int>>{{0xB1A5, {2u, 'R'}},
-                                                                   {0xB1A9, {0u, 44}}}));
+                                                                   {0xB1A9, {0u, 44}},
+                                                                   {0xB1AB, {0u, 122}}}));
     EXPECT_EQ(keys_.calls.size(), 4u);
     // Nothing written, but the options copied by OK are in effect.
     const std::string config = testsupport::ReadFile(config_);

@@ -217,6 +217,7 @@ TEST_F(TrayTest, TheRightButtonOpensTheMenuRightAlignedWithCatalogueLabelsEveryT
   <Section name="Menu">
     <Text key="Record">Rec!</Text><Text key="Pause">Halt!</Text>
     <Text key="Stop">End!</Text><Text key="Exit">Quit!</Text>
+    <Text key="ReplayStart">Replay!</Text><Text key="SaveReplay">Keep!</Text>
   </Section>
 </Language>
 )");
@@ -228,9 +229,12 @@ TEST_F(TrayTest, TheRightButtonOpensTheMenuRightAlignedWithCatalogueLabelsEveryT
         const char* language;
         std::vector<std::pair<int, std::string>> items;
     } labelCases[] = {
-        {"English", {{32771, "&Record"}, {32772, "&Pause"}, {32773, "&Stop"}, {32774, "&Exit"}}},
-        {"TrayCheck", {{32771, "Rec!"}, {32772, "Halt!"}, {32773, "End!"}, {32774, "Quit!"}}},
-        {"English", {{32771, "&Record"}, {32772, "&Pause"}, {32773, "&Stop"}, {32774, "&Exit"}}},
+        // Save replay is there only while the replay buffer runs.
+        {"English",
+         {{32771, "&Record"}, {32772, "&Pause"}, {32773, "&Stop"}, {32775, "Start re&play buffer"}, {32774, "&Exit"}}},
+        {"TrayCheck", {{32771, "Rec!"}, {32772, "Halt!"}, {32773, "End!"}, {32775, "Replay!"}, {32774, "Quit!"}}},
+        {"English",
+         {{32771, "&Record"}, {32772, "&Pause"}, {32773, "&Stop"}, {32775, "Start re&play buffer"}, {32774, "&Exit"}}},
     };
     int calls = 0;
     for (const LabelCase& c : labelCases) {

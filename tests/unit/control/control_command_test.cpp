@@ -69,6 +69,8 @@ TEST(ControlStatusLine, StateTimeReplayBufferAndLastFile) {
     EXPECT_EQ(platform::ControlStatusLine({"paused", 59, true, ""}), "paused 0:00:59, replay buffer on, last saved: none");
     EXPECT_EQ(platform::ControlStatusLine({"recording", -4, false, ""}),
               "recording 0:00:00, replay buffer off, last saved: none");
+    EXPECT_EQ(platform::ControlStatusLine({"recording", 40, true, "", false, "the last 30.0 s (1.2 MB in memory)"}),
+              "recording 0:00:40, replay buffer on holding the last 30.0 s (1.2 MB in memory), last saved: none");
 }
 
 }  // namespace

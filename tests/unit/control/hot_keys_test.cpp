@@ -58,14 +58,14 @@ protected:
     }
 };
 
-TEST_F(RegisterHotKeysTest, MasksFromTheFlagsAndCodesInStartPauseStopOrder) {
+TEST_F(RegisterHotKeysTest, MasksFromTheFlagsAndCodesInStartPauseStopSaveReplayOrder) {
     struct Case {
         const char* name;
         void (*edit)(settings::RecordSettings&);
         std::vector<Call> calls;
     } cases[] = {
-        {"defaults F8 F9 F10", [](settings::RecordSettings&) {},
-         {{7, 0xB1A5, 0, 119}, {7, 0xB1A7, 0, 120}, {7, 0xB1A9, 0, 121}}},
+        {"defaults F8 F9 F10 F11", [](settings::RecordSettings&) {},
+         {{7, 0xB1A5, 0, 119}, {7, 0xB1A7, 0, 120}, {7, 0xB1A9, 0, 121}, {7, 0xB1AB, 0, 122}}},
         {"every modifier",
          [](settings::RecordSettings& s) {
              s.StartCtrl = s.StartShift = s.StartAlt = 1;
@@ -73,8 +73,10 @@ TEST_F(RegisterHotKeysTest, MasksFromTheFlagsAndCodesInStartPauseStopOrder) {
              s.PauseHotkey = 'P';
              s.StopShift = s.StopAlt = 1;
              s.StopHotkey = '0';
+             s.SaveReplayCtrl = s.SaveReplayShift = 1;
+             s.SaveReplayHotkey = 'R';
          },
-         {{7, 0xB1A5, 7, 119}, {7, 0xB1A7, 2, 'P'}, {7, 0xB1A9, 5, '0'}}},
+         {{7, 0xB1A5, 7, 119}, {7, 0xB1A7, 2, 'P'}, {7, 0xB1A9, 5, '0'}, {7, 0xB1AB, 6, 'R'}}},
         {"the stored masks are not used",
          [](settings::RecordSettings& s) {
              s.uHotkeyMaskStart = 7;
@@ -82,14 +84,14 @@ TEST_F(RegisterHotKeysTest, MasksFromTheFlagsAndCodesInStartPauseStopOrder) {
              s.StopAlt = 1;
              s.uHotkeyMaskStop = 0;
          },
-         {{7, 0xB1A5, 0, 119}, {7, 0xB1A7, 0, 120}, {7, 0xB1A9, 1, 121}}},
+         {{7, 0xB1A5, 0, 119}, {7, 0xB1A7, 0, 120}, {7, 0xB1A9, 1, 121}, {7, 0xB1AB, 0, 122}}},
     };
     for (const Case& c : cases) {
         settings::RecordSettings s;
         c.edit(s);
         FakeHotKeys keys;
         testsupport::MessageBoxRecorder boxes;
-        EXPECT_EQ(app::RegisterHotKeys(keys, 7, s), 3) << c.name;
+        EXPECT_EQ(app::RegisterHotKeys(keys, 7, s), 4) << c.name;
         EXPECT_EQ(keys.calls, c.calls) << c.name;
         EXPECT_TRUE(boxes.Boxes().empty()) << c.name;
     }
@@ -103,14 +105,16 @@ TEST_F(RegisterHotKeysTest, EachRefusedKeyShowsItsOwnBoxAndTheNextIsStillTried) 
         {{0xB1A7}, {"PauseHotkeyError"}},
         {{0xB1A5, 0xB1A9}, {"StartHotkeyError", "StopHotkeyError"}},
         {{0xB1A5, 0xB1A7, 0xB1A9}, {"StartHotkeyError", "PauseHotkeyError", "StopHotkeyError"}},
+        // The Save replay key is logged, not boxed: the tray and the command line still save.
+        {{0xB1AB}, {}},
     };
     for (const Case& c : cases) {
         FakeHotKeys keys;
         keys.refused = c.refused;
         testsupport::MessageBoxRecorder recorder;
         EXPECT_EQ(app::RegisterHotKeys(keys, 9, settings::RecordSettings{}),
-                  3 - static_cast<int>(c.refused.size()));
-        EXPECT_EQ(keys.calls.size(), 3u);
+                  4 - static_cast<int>(c.refused.size()));
+        EXPECT_EQ(keys.calls.size(), 4u);
         auto shown = recorder.Boxes();
         ASSERT_EQ(shown.size(), c.boxes.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -122,11 +126,11 @@ TEST_F(RegisterHotKeysTest, EachRefusedKeyShowsItsOwnBoxAndTheNextIsStillTried) 
     }
 }
 
-TEST_F(RegisterHotKeysTest, UnregisterReleasesAllThreeIdsOfTheWindow) {
+TEST_F(RegisterHotKeysTest, UnregisterReleasesAllFourIdsOfTheWindow) {
     FakeHotKeys keys;
     app::UnregisterHotKeys(keys, 5);
-    EXPECT_EQ(keys.unregistered,
-              (std::vector<Call>{{5, 0xB1A5, 0, 0}, {5, 0xB1A7, 0, 0}, {5, 0xB1A9, 0, 0}}));
+    EXPECT_EQ(keys.unregistered, (std::vector<Call>{{5, 0xB1A5, 0, 0}, {5, 0xB1A7, 0, 0}, {5, 0xB1A9, 0, 0},
+                                                    {5, 0xB1AB, 0, 0}}));
 }
 
 }  // namespace

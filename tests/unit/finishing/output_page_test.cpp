@@ -152,3 +152,27 @@ TEST_F(OutputPageTest, StopAfterAndTheFreeSpaceFloorEditTheirSettings) {
     EXPECT_EQ(settings_.StopFreeSpace, 0);
     EXPECT_FALSE(space->isEnabled());
 }
+
+namespace {
+
+// The replay buffer's seconds: shown as Config.ini has them held to 5-3600 (0 off), and what is
+// typed is held there too; anything but a number turns the buffer off.
+TEST_F(OutputPageTest, TheReplaySecondsAreHeldToWhatTheBufferCanKeep) {
+    settings_.ReplaySeconds = 99999;  // a hand-edited Config.ini
+    Make();
+    QLineEdit* seconds = qobject_cast<QLineEdit*>(page_->Control(IDC_REPLAY_SECONDS));
+    ASSERT_TRUE(seconds);
+    EXPECT_EQ(seconds->text(), "3600");
+    EXPECT_EQ(settings_.ReplaySeconds, 3600);
+    const struct {
+        const char* typed;
+        std::int32_t value;
+    } cases[] = {{"30", 30}, {"2", 5}, {"0", 0}, {"7200", 3600}, {"-3", 0}, {"lots", 0}, {" 120 ", 120}};
+    for (const auto& c : cases) {
+        Type(seconds, c.typed);
+        EXPECT_EQ(settings_.ReplaySeconds, c.value) << c.typed;
+        EXPECT_EQ(seconds->text().toStdString(), std::to_string(c.value)) << c.typed;
+    }
+}
+
+}  // namespace
