@@ -22,7 +22,7 @@
 //                       grab_ratio_to_x11=N   (or "skipped: ...")
 #include "platform/core/pack_rows.h"
 #include "platform/media/msvideo1_encoder.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 #include "platform/wayland/screen_cast.h"
 #include "platform/x11/screen_source.h"
 #include "recording/avi_api.h"
@@ -331,7 +331,7 @@ RunFigures MeasureFfmpeg(const std::string& folder) {
 // The same through the ScreenCast portal and PipeWire, on a Wayland session only. Prints its
 // line and returns false when it could not be measured.
 bool MeasurePortal(const std::string& folder, double x11PassMs, double x11GrabMs) {
-    if (!platform::UsesScreenCastPortal()) {
+    if (!platform::Display().ReadsACast()) {
         std::printf("fullhd busy portal: skipped: not a Wayland session (run it under "
                     "scripts/session --wayland)\n");
         return true;

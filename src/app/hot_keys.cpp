@@ -4,7 +4,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/wayland/portal_shortcuts.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 
 #include <cstdint>
 
@@ -105,10 +105,7 @@ void UnregisterHotKeys(platform::HotKeys& keys, platform::WindowHandle window) {
 platform::HotKeys& HotKeyService() {
     if (replacement) return *replacement;
     // On a Wayland session the desktop's portal binds them where it can; X11 grabs else.
-    static platform::HotKeys& chosen =
-        platform::UsesScreenCastPortal() && platform::wayland::PortalOffersShortcuts()
-            ? static_cast<platform::HotKeys&>(platform::wayland::PortalShortcutService())
-            : platform::SystemHotKeys();
+    static platform::HotKeys& chosen = platform::Display().HotKeyService();
     return chosen;
 }
 

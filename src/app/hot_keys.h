@@ -4,7 +4,7 @@
 // Thread contract: user-interface thread only.
 #include "platform/core/types.h"
 #include "platform/wayland/portal_shortcuts.h"
-#include "platform/x11/hot_keys.h"
+#include "platform/screen/hot_keys.h"
 #include "recording/recording_messages.h"
 #include "settings/record_settings.h"
 

@@ -4,7 +4,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/ui/dialog_builder.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 #include "resources/cursors.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -154,7 +154,7 @@ bool COptionsDlg::OnInitDialog() {
     }
     if (auto* portal = dynamic_cast<platform::wayland::PortalHotKeys*>(&keys_))
         AddPortalShortcuts(*portal);
-    else if (platform::UsesScreenCastPortal())
+    else if (platform::Display().HotKeysOnlyInX11Windows())
         AddWaylandHotKeyNote();
     return true;
 }

@@ -8,7 +8,7 @@
 // Thread contract: user-interface thread only.
 #include "platform/core/messages.h"
 #include "platform/wayland/portal_shortcuts.h"
-#include "platform/x11/hot_keys.h"
+#include "platform/screen/hot_keys.h"
 #include "resources/resource_ids.h"
 #include "settings/record_settings.h"
 

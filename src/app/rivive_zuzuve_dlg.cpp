@@ -31,7 +31,7 @@
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/screen_pixels.h"
 #include "platform/ui/pixels.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/screen_backend.h"
 #include "recording/avi_api.h"
 #include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"

@@ -1,7 +1,7 @@
 #include "area/area_desktop.h"
 
 #include "platform/ui/screen_pixels.h"
-#include "platform/x11/screen_snapshot.h"
+#include "platform/screen/screen_snapshot.h"
 #include "platform/x11/window_stack.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // integer exchange of the edit boxes.
 // Thread contract: plain functions; any thread.
 #include "platform/core/types.h"
-#include "platform/x11/screen_source.h"  // platform::Point
+#include "platform/screen/screen_source.h"  // platform::Point
 
 #include <optional>
 #include <string>

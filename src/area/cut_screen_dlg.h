@@ -7,7 +7,7 @@
 // the page and shown again for every use; it hides itself when it closes.
 // Thread contract: user-interface thread only.
 #include "platform/core/types.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 
 #include <QCursor>
 #include <QDialog>

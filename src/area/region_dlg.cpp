@@ -9,7 +9,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/core/message_box.h"
 #include "platform/core/messages.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 #include "platform/wayland/screen_cast.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/up_down_ctrl.h"
@@ -206,7 +206,7 @@ void CRegionDlg::EnableModeChoices(bool enable) {
 }
 
 void CRegionDlg::OnFullScreen() {
-    if (platform::UsesScreenCastPortal()) platform::UseMonitorCast();
+    platform::Display().PrepareMonitorArea();
     if (auto* full = qobject_cast<QAbstractButton*>(platform::GetDlgItem(this, IDC_FULL_SCREEN)))
         full->setChecked(true);
     EnableRegionControls(false);
@@ -284,7 +284,7 @@ void CRegionDlg::WriteBoxes(const AreaBoxes& boxes) {
 }
 
 void CRegionDlg::OnSelectWindow() {
-    if (platform::UsesScreenCastPortal()) {
+    if (platform::Display().DesktopPicksWindows()) {
         OnSelectWindowOnPortal();
         return;
     }
@@ -341,7 +341,7 @@ void CRegionDlg::OnSelectWindowOnPortal() {
 }
 
 void CRegionDlg::OnSelectRegion() {
-    if (platform::UsesScreenCastPortal()) platform::UseMonitorCast();
+    platform::Display().PrepareMonitorArea();
     RegionOverlayOpen = 1;
     SendFlashFrame(1);
     HideMain();

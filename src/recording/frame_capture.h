@@ -6,7 +6,7 @@
 // job's ClickState (set by the user-interface thread) and paints the flashing frame through its
 // queued host.
 #include "platform/media/dib.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 #include "recording/record_job.h"
 
 #include <cstddef>

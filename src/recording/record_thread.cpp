@@ -2,6 +2,7 @@
 
 #include "companions/diary/diary.h"
 #include "platform/core/messages.h"
+#include "platform/x11/screen_source.h"
 #include "recording/finished_recording.h"
 #include "recording/flashing_wnd.h"
 #include "recording/frame_pipeline.h"

@@ -22,7 +22,7 @@
 // (FirstFramePending, StartTime, CodecFourCC, ClickFrameCount).
 #include "audio/sound_capture.h"
 #include "platform/core/types.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 #include "recording/avi_api.h"
 #include "recording/frame_capture.h"
 #include "recording/frame_pipeline.h"

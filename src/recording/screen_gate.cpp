@@ -1,6 +1,6 @@
 #include "recording/screen_gate.h"
 
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 #include "platform/wayland/screen_cast.h"
 
 namespace recording {
@@ -25,7 +25,7 @@ const char* CastFaultKey(CastFault fault) {
 }  // namespace
 
 ScreenGate ActiveScreenGate() {
-    if (!platform::UsesScreenCastPortal()) return {};
+    if (!platform::Display().ReadsACast()) return {};
     ScreenGate gate;
     gate.castEmbedsCursor = [] { return platform::CastEmbedsCursor(); };
     gate.prepare = [](int frameRate, int left, int top, int width, int height, bool pointer) {

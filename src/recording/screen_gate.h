@@ -5,7 +5,7 @@
 // as metadata.
 // Thread contract: `prepare` runs on the user-interface thread (it may wait for the desktop's
 // chooser while the windows keep working); `open` runs on the recording thread.
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,11 @@
 #include "video_settings/pointer_offer.h"
 
-#include "platform/wayland/screen_backend.h"
-#include "platform/wayland/screen_cast.h"
+#include "platform/screen/display_backend.h"
 
 namespace video_settings {
 
 bool DesktopDrawsPointer() {
-    return platform::UsesScreenCastPortal() && !platform::CastOffersCursorMetadata();
+    return platform::Display().DesktopDrawsPointer();
 }
 
 }  // namespace video_settings

@@ -3,7 +3,7 @@
 #include "companions/phrasebook/phrasebook.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/pixels.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 #include "resources/resource_ids.h"
 #include "settings/highlight_colours.h"
 #include "video_settings/pointer_offer.h"
@@ -145,7 +145,7 @@ void CVideoDlg::OnEncodeLive() {
 void CVideoDlg::EnableMouseOptions(bool on) {
     // Click marks need a global click hook, which a Wayland session does not give; the halo
     // needs the pointer's place, which a portal without cursor metadata does not give.
-    const bool noClickHook = platform::UsesScreenCastPortal();
+    const bool noClickHook = !platform::Display().SeesClicks();
     const bool noHalo = DesktopDrawsPointer();
     for (int id : {IDC_HIGHLIGHT_MOUSE, IDC_CLICK_HIGHLIGHT, IDC_SETTING})
         if (QWidget* w = Control(id))

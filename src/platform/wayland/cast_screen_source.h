@@ -11,7 +11,7 @@
 // with the cast guard themselves.
 #include "platform/wayland/cursor_meta.h"
 #include "platform/wayland/frame_pixels.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // The pointer a screen cast carries in its buffers' cursor metadata: where its hotspot is (in
 // the stream's pixels), whether it is shown, and its picture, which comes only when it changes.
 // Thread contract: pure functions on memory the caller owns.
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 
 #include <cstddef>
 #include <memory>

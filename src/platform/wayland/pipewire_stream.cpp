@@ -1,6 +1,6 @@
 #include "platform/wayland/pipewire_stream.h"
 
-#include "platform/x11/x_errors.h"
+#include "platform/core/platform_log.h"
 
 #include <atomic>
 #include <cerrno>
@@ -138,7 +138,7 @@ struct PipeWireStream::Impl {
         pw_thread_loop_lock(loop);  // a recursive lock: also called from the loop's callbacks
         if (!ended.exchange(true)) {
             endReason = reason;
-            LogXLine("Screen cast ended: " + reason);
+            LogPlatformLine("Screen cast ended: " + reason);
         }
         pw_thread_loop_signal(loop, false);
         pw_thread_loop_unlock(loop);
@@ -211,7 +211,7 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
     const bool modifier = spa_pod_find_prop(param, nullptr, SPA_FORMAT_VIDEO_modifier) != nullptr;
     impl->dmabuf = modifier && impl->modifier == kLinearModifier && !impl->dmabufRefused;
     if (modifier && impl->modifier != kLinearModifier)
-        LogXLine("Screen cast: the DMA-BUF frames (modifier " + ModifierText(impl->modifier) +
+        LogPlatformLine("Screen cast: the DMA-BUF frames (modifier " + ModifierText(impl->modifier) +
                  ") cannot be read without a GPU; asking for shared memory instead");
 
     std::uint8_t buffer[1024];
@@ -219,7 +219,7 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
     const spa_pod* params[2];
     BufferParams(&b, impl->dmabuf, params);
     pw_stream_update_params(impl->stream, params, 2);
-    LogXLine("Screen cast: " + std::to_string(impl->width) + "x" + std::to_string(impl->height) +
+    LogPlatformLine("Screen cast: " + std::to_string(impl->width) + "x" + std::to_string(impl->height) +
              " " + FormatName(format) +
              (impl->dmabuf ? " as DMA-BUF (LINEAR, read through mmap)" : " in shared memory"));
 }
@@ -234,7 +234,7 @@ void OnAddBuffer(void* data, pw_buffer* buffer) {
     const std::size_t length = static_cast<std::size_t>(d.maxsize) + d.mapoffset;
     void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, static_cast<int>(d.fd), 0);
     if (base == MAP_FAILED) {
-        LogXLine(std::string("Screen cast: a DMA-BUF cannot be mapped: ") + std::strerror(errno));
+        LogPlatformLine(std::string("Screen cast: a DMA-BUF cannot be mapped: ") + std::strerror(errno));
         return;
     }
     buffer->user_data = new Mapping{base, length};
@@ -258,7 +258,7 @@ void RefuseDmabuf(Impl* impl) {
     if (impl->dmabufRefused) return;
     impl->dmabufRefused = true;
     impl->dmabuf = false;
-    LogXLine("Screen cast: the DMA-BUF frames cannot be mapped; asking for shared memory instead");
+    LogPlatformLine("Screen cast: the DMA-BUF frames cannot be mapped; asking for shared memory instead");
     std::uint8_t buffer[2048];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
     const spa_pod* params[4];
@@ -273,7 +273,7 @@ void ReadPointer(Impl* impl, pw_buffer* buffer) {
     if (!meta || !meta->data) return;
     if (!ApplyCursorMeta(meta->data, meta->size, &impl->pointer) && !impl->badCursorSaid) {
         impl->badCursorSaid = true;
-        LogXLine("Screen cast: a buffer's cursor metadata cannot be read; the pointer is kept as it was");
+        LogPlatformLine("Screen cast: a buffer's cursor metadata cannot be read; the pointer is kept as it was");
     }
 }
 

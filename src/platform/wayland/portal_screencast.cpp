@@ -1,7 +1,7 @@
 #include "platform/wayland/portal_screencast.h"
 
 #include "platform/wayland/portal_request.h"
-#include "platform/x11/x_errors.h"
+#include "platform/core/platform_log.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -280,7 +280,7 @@ PortalCast StartPortalCast(CastSource source, const std::string& restoreToken, i
     const std::string token = offer.version >= 4 ? restoreToken : std::string();
     cast = StartOnce(bus, offer, source, token, answerMs, pointer);
     if (cast.fault == CastFault::Refused && !token.empty()) {
-        LogXLine("Screen cast: the desktop refused the stored permission (" + cast.detail +
+        LogPlatformLine("Screen cast: the desktop refused the stored permission (" + cast.detail +
                  "); asking again");
         cast = StartOnce(bus, offer, source, std::string(), answerMs, pointer);
         cast.tokenRefused = true;
@@ -294,7 +294,7 @@ void ClosePortalSession(const QString& session) {
         kPortalService, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(close, QDBus::Block, kPortalCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        LogXLine("Screen cast: closing the portal session failed: " + ErrorText(reply));
+        LogPlatformLine("Screen cast: closing the portal session failed: " + ErrorText(reply));
 }
 
 void AbandonPortalWaits() {

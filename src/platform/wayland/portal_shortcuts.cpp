@@ -2,7 +2,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/wayland/portal_request.h"
-#include "platform/x11/x_errors.h"
+#include "platform/core/platform_log.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -166,7 +166,7 @@ public:
         if (!QDBusConnection::sessionBus().connect(
                 kPortalService, kPortalPath, kShortcuts, QStringLiteral("Activated"), this,
                 SLOT(Activated(QDBusMessage))))
-            LogXLine("Hot keys: the desktop's activations cannot be received: " +
+            LogPlatformLine("Hot keys: the desktop's activations cannot be received: " +
                      QDBusConnection::sessionBus().lastError().message().toStdString());
     }
 
@@ -220,7 +220,7 @@ public:
         EndRequest();
         fault = why;
         states = MatchGiven(Wishes(), {});
-        LogXLine("Hot keys: the desktop bound none through its portal: " + why);
+        LogPlatformLine("Hot keys: the desktop bound none through its portal: " + why);
         Finished();
     }
 
@@ -281,7 +281,7 @@ public:
         for (std::size_t i = 0; i < states.size(); ++i)
             line += " " + entries[i].wish.name + " " +
                     (states[i].given ? "\"" + states[i].trigger + "\"" : std::string("not given"));
-        LogXLine(line);
+        LogPlatformLine(line);
         Finished();
     }
 
@@ -292,7 +292,7 @@ public slots:
         if (code != 0) {
             fault = code == 1 ? "the user declined" : "the desktop refused";
             states = MatchGiven(Wishes(), {});
-            LogXLine("Hot keys: the desktop bound none through its portal: " + fault);
+            LogPlatformLine("Hot keys: the desktop bound none through its portal: " + fault);
             Finished();
             return;
         }
@@ -376,7 +376,7 @@ bool PortalOffersShortcuts() {
         get.setArguments({kShortcuts, QStringLiteral("version")});
         const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kPortalCallTimeoutMs);
         const bool ok = reply.type() == QDBusMessage::ReplyMessage;
-        LogXLine(ok ? "Hot keys: the desktop portal offers global shortcuts"
+        LogPlatformLine(ok ? "Hot keys: the desktop portal offers global shortcuts"
                     : "Hot keys: the desktop portal offers no global shortcuts (" +
                           reply.errorMessage().toStdString() + "); X11 key grabs, which need the focus");
         return ok;

@@ -9,7 +9,7 @@
 // Thread contract: user-interface thread only (the session bus connection's thread). Nothing
 // waits for the desktop: every request is answered through the event loop, or given up after
 // a timeout with the reason kept.
-#include "platform/x11/hot_keys.h"
+#include "platform/screen/hot_keys.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "platform/wayland/cast_screen_source.h"
 #include "platform/wayland/pipewire_stream.h"
 #include "platform/wayland/session_watch.h"
-#include "platform/x11/x_errors.h"
+#include "platform/core/platform_log.h"
 
 #include <algorithm>
 #include <mutex>
@@ -68,7 +68,7 @@ void StoreToken(CastSource source, const wayland::PortalCast& started) {
     CastTokenStore& store = State().store;
     if (!store.save) return;
     if (!store.save(source, started.restoreToken))
-        LogXLine("Screen cast: the permission token could not be written to Config.ini");
+        LogPlatformLine("Screen cast: the permission token could not be written to Config.ini");
 }
 
 // "PipeWire node N, monitor WxH at X,Y" (or ", a window WxH") for the log.
@@ -88,7 +88,7 @@ std::vector<wayland::CastPart> OpenStreams(const wayland::PortalCast& started, i
         std::shared_ptr<wayland::PipeWireStream> stream =
             wayland::PipeWireStream::Open(s.pipewireFd, s.node, frameRate, &why);
         if (!stream) {
-            LogXLine("Screen cast not opened: " + why);
+            LogPlatformLine("Screen cast not opened: " + why);
             for (std::size_t j = i + 1; j < started.streams.size(); ++j) close(started.streams[j].pipewireFd);
             return {};
         }
@@ -108,7 +108,7 @@ CastFault OpenCast(CastSource source, int frameRate, bool offerToken = true) {
     state.opening = false;
     if (started.tokenRefused || started.fault == CastFault::None) StoreToken(source, started);
     if (started.fault != CastFault::None) {
-        LogXLine("Screen cast not opened: " + started.detail);
+        LogPlatformLine("Screen cast not opened: " + started.detail);
         return started.fault;
     }
     const bool window = source == CastSource::Window;
@@ -120,7 +120,7 @@ CastFault OpenCast(CastSource source, int frameRate, bool offerToken = true) {
     std::string streams;
     for (const wayland::PortalStream& s : started.streams)
         streams += (streams.empty() ? "" : "; ") + Described(s, window);
-    LogXLine("Screen cast opened: " + streams +
+    LogPlatformLine("Screen cast opened: " + streams +
              (started.cursorMetadata                               ? ", the pointer as metadata"
               : started.cursorMode == wayland::kCursorEmbedded ? ", the pointer embedded"
                                                                : ", the pointer hidden") +
@@ -178,7 +178,7 @@ CastFault EnsureScreenCast(int frameRate, const CastArea* area, CastPointer poin
     WantPointer(pointer);
     bool open = !current.parts.empty() && current.Open() && current.kind.window == wantWindow;
     if (open && PointerAsNotWished(current)) {
-        LogXLine(std::string("Screen cast: opened again for the desktop to ") +
+        LogPlatformLine(std::string("Screen cast: opened again for the desktop to ") +
                  (state.pointer ? "draw its pointer" : "leave its pointer out"));
         open = false;
     }
@@ -191,14 +191,14 @@ CastFault EnsureScreenCast(int frameRate, const CastArea* area, CastPointer poin
     const std::string where = std::to_string(area->width) + "x" + std::to_string(area->height) + " at " +
                               std::to_string(area->left) + "," + std::to_string(area->top);
     if (state.askedAgain) {
-        LogXLine("Screen cast: the area " + where + " lies on no shared monitor; it records black");
+        LogPlatformLine("Screen cast: the area " + where + " lies on no shared monitor; it records black");
         return CastFault::None;
     }
-    LogXLine("Screen cast: the area " + where + " lies on no monitor the desktop shares; asking which to share");
+    LogPlatformLine("Screen cast: the area " + where + " lies on no monitor the desktop shares; asking which to share");
     const CastFault fault = OpenCast(CastSource::Monitor, frameRate, false);
     state.askedAgain = fault == CastFault::None;
     if (state.askedAgain && !Shows(CurrentCast(), *area))
-        LogXLine("Screen cast: the area " + where + " is still on no shared monitor; it records black");
+        LogPlatformLine("Screen cast: the area " + where + " is still on no shared monitor; it records black");
     return fault;
 }
 

@@ -9,7 +9,7 @@
 // CastOffersCursorMetadata, CastEmbedsCursor and CloseScreenCast run on the user-interface thread; OpenCastScreenSource on any thread. The source holds the
 // stream it reads, so closing the cast under a recording only ends that recording's frames.
 #include "platform/wayland/portal_screencast.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/wayland/session_watch.h"
 
 #include "platform/wayland/portal_request.h"
-#include "platform/x11/x_errors.h"
+#include "platform/core/platform_log.h"
 
 #include <QDBusConnection>
 
@@ -15,7 +15,7 @@ SessionWatch::SessionWatch(const QString& session, std::function<void()> closed)
     : session_(session), closed_(std::move(closed)) {
     if (!QDBusConnection::sessionBus().connect(kPortalService, session_, kSession, QStringLiteral("Closed"),
                                                this, SLOT(Closed(QVariantMap))))
-        LogXLine("Screen cast: the end of the portal session cannot be watched");
+        LogPlatformLine("Screen cast: the end of the portal session cannot be watched");
 }
 
 SessionWatch::~SessionWatch() {
@@ -24,7 +24,7 @@ SessionWatch::~SessionWatch() {
 }
 
 void SessionWatch::Closed(const QVariantMap&) {
-    LogXLine("Screen cast: the desktop closed the portal session");
+    LogPlatformLine("Screen cast: the desktop closed the portal session");
     if (closed_) closed_();
 }
 

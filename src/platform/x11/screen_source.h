@@ -1,50 +1,13 @@
 #pragma once
-// Reading the screen: rectangles of pixels, the pointer position and the standard arrow cursor.
+// The X11 screen as a ScreenSource, and the standard arrow cursor.
 // Thread contract: a ScreenSource is opened, used and destroyed by one thread (it holds that
 // thread's own display connection). ArrowCursor() may be called from any thread.
-#include <cstdint>
+#include "platform/screen/screen_source.h"
+
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace platform {
-
-struct Point {
-    int x = 0, y = 0;
-};
-
-// A cursor image: premultiplied ARGB pixels, rows top-down, and its hotspot.
-struct CursorImage {
-    int width = 0, height = 0;
-    int xHotspot = 0, yHotspot = 0;
-    std::vector<std::uint32_t> argb;
-};
-
-// The pointer as a screen reports it itself, picture included (a screen cast with cursor
-// metadata).
-struct ReportedPointer {
-    bool visible = false;
-    Point at;                                  // the hotspot, in screen coordinates
-    std::shared_ptr<const CursorImage> image;  // null: the standard arrow
-};
-
-class ScreenSource {
-public:
-    virtual ~ScreenSource() = default;
-    // Copies the screen rectangle (left, top, width, height) into 24-bit rows stored bottom-up
-    // (blue, green, red; `stride` bytes a row, bottom row first). Pixels outside the screen read
-    // as black; row padding is zeroed. False when nothing could be read (the rows are then black).
-    virtual bool Grab(int left, int top, int width, int height, std::uint8_t* rows,
-                      int stride) = 0;
-    // Pointer position in screen coordinates.
-    virtual Point PointerPosition() = 0;
-    // The pointer of the last Grab as the screen reports it; false when the screen knows only
-    // the position (PointerPosition, drawn as the standard arrow).
-    virtual bool PointerReport(ReportedPointer*) { return false; }
-    // True once the screen is gone for good (a screen cast the desktop ended): every later Grab
-    // fails.
-    virtual bool Lost() const { return false; }
-};
 
 // The display's screen on a connection of the calling thread's own, or null when there is no
 // display. `note` receives one line saying how the screen is read (MIT-SHM, or XGetImage and why);

@@ -1,5 +1,7 @@
 #include "platform/x11/x_errors.h"
 
+#include "platform/core/platform_log.h"
+
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -15,7 +17,6 @@ int HandleXError(_XDisplay* display, void* eventData);
 
 namespace {
 
-std::atomic<XLogFunction> logFunction{nullptr};
 std::atomic<int> errorsLogged{0};
 thread_local XErrorTrap* innermostTrap = nullptr;
 
@@ -76,7 +77,7 @@ int HandleXError(_XDisplay* display, void* eventData) {
 }
 
 void InstallXErrorHandler(XLogFunction log) {
-    if (log) logFunction = log;
+    if (log) SetPlatformLog(log);
     uiThread = std::this_thread::get_id();
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
@@ -93,9 +94,7 @@ void ForgetDisplay(_XDisplay* display) {
     Kept().erase(display);
 }
 
-void LogXLine(const std::string& line) {
-    if (XLogFunction log = logFunction.load()) log(line);
-}
+void LogXLine(const std::string& line) { LogPlatformLine(line); }
 
 std::string XErrorLine(const char* connection, const char* text, int code, int major, int minor) {
     char line[320];

@@ -6,6 +6,8 @@
 // traps it with XErrorTrap, so it is counted there instead of logged.
 // Thread contract: everything here may be called from any thread. The handler runs on the
 // thread whose Xlib call received the error.
+#include "platform/core/platform_log.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,10 +15,10 @@ struct _XDisplay;
 
 namespace platform {
 
-using XLogFunction = void (*)(std::string_view line);
+using XLogFunction = PlatformLogFunction;
 
 // Installs the process-wide Xlib error handlers, replacing whatever the toolkit or Xlib set, and
-// makes `log` (when not null) the receiver of the log lines of this module. Call on the
+// makes `log` (when not null) the platform layer's log (SetPlatformLog). Call on the
 // user-interface thread after the toolkit has opened its own display connection.
 // A lost connection (the X server ended) is logged once. On a connection given to
 // KeepDisplayOnIOError the failing call then returns its failure; on any other, the
@@ -33,7 +35,7 @@ void ForgetDisplay(_XDisplay* display);
 // At most this many X errors are logged one by one; one more line says that the rest are not.
 constexpr int kMaxLoggedXErrors = 20;
 
-// One line to the log given to InstallXErrorHandler (nothing before that).
+// One line to the platform layer's log.
 void LogXLine(const std::string& line);
 
 // Turns an error text of the X server into one log line ("X error ... ignored").

@@ -1,5 +1,5 @@
 // The stacking query and the screen picture on a real display with a window manager.
-#include "platform/x11/screen_snapshot.h"
+#include "platform/screen/screen_snapshot.h"
 #include "platform/x11/window_stack.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,7 @@
 // Virtual-key codes as X keysyms, and the start-up registration of the three hot keys with the
 // boxes shown for refused ones.
 #include "app/hot_keys.h"
+#include "platform/x11/hot_keys.h"
 #include "companions/phrasebook/phrasebook.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/screen_backend.h"
 
 #include <gtest/gtest.h>
 

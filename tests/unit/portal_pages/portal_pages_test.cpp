@@ -2,7 +2,7 @@
 // does not give. This executable forces the portal back end before anything reads it.
 #include "app/options_dlg.h"
 #include "companions/phrasebook/phrasebook.h"
-#include "platform/wayland/screen_backend.h"
+#include "platform/screen/display_backend.h"
 #include "resources/resource_ids.h"
 #include "video_settings/video_dlg.h"
 #include "unit/video_settings/page_fixture.h"
@@ -29,7 +29,7 @@ class PortalPagesTest : public PageTest {};
 // Without cursor metadata the desktop draws the pointer itself: the halo is off too, with its
 // own tip, and the cursor line says the desktop draws it. The settings keep their values.
 TEST_F(PortalPagesTest, HighlightClickAndHaloAreOffOnThePortalWithATipSayingWhy) {
-    ASSERT_TRUE(kForcedPortal && kNoBus && platform::UsesScreenCastPortal());
+    ASSERT_TRUE(kForcedPortal && kNoBus && platform::Display().ReadsACast());
     settings_.RecordMouse = 1;
     settings_.ClickHighMouse = 1;
     settings_.HighLightMouse = 1;
@@ -54,7 +54,7 @@ TEST_F(PortalPagesTest, HighlightClickAndHaloAreOffOnThePortalWithATipSayingWhy)
 }
 
 TEST_F(PortalPagesTest, OptionsSayHotKeysWorkOnlyWhileARecorderWindowHasTheFocus) {
-    ASSERT_TRUE(platform::UsesScreenCastPortal());
+    ASSERT_TRUE(platform::Display().ReadsACast());
     NoHotKeys keys;
     app::COptionsDlg dialog(settings_, keys, 0);
     const int height = dialog.height();

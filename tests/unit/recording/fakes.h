@@ -2,7 +2,7 @@
 // Stand-ins for the screen, the frame window, the AVI calls, the clock and sound capture.
 #include "platform/core/paths.h"
 #include "platform/x11/frame_window_host.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/screen_source.h"
 #include "recording/avi_api.h"
 #include "recording/frame_capture.h"
 #include "recording/record_clock.h"

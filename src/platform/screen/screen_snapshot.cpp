@@ -1,8 +1,6 @@
-#include "platform/x11/screen_snapshot.h"
+#include "platform/screen/screen_snapshot.h"
 
-#include "platform/wayland/screen_backend.h"
-#include "platform/wayland/screen_cast.h"
-#include "platform/x11/screen_source.h"
+#include "platform/screen/display_backend.h"
 
 #include <vector>
 
@@ -10,14 +8,7 @@ namespace platform {
 
 QImage SnapshotScreen(int width, int height) {
     if (width <= 0 || height <= 0) return {};
-    // On the portal back end the picture is a frame of the monitor's cast (opened here when the
-    // area is chosen before the first recording).
-    constexpr int kCastFrameRate = 30;
-    std::unique_ptr<ScreenSource> screen;
-    if (!UsesScreenCastPortal())
-        screen = OpenScreenSource();
-    else if (EnsureScreenCast(kCastFrameRate) == wayland::CastFault::None)
-        screen = OpenCastScreenSource(nullptr);
+    std::unique_ptr<ScreenSource> screen = Display().OpenForSnapshot();
     if (!screen) return {};
     const int stride = (width * 3 + 3) & ~3;
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * height);

@@ -1,6 +1,7 @@
 #pragma once
 // Which screen back end this run uses: the X11 screen, or the desktop's ScreenCast portal with
-// PipeWire (a Wayland session, where X11 sees only the XWayland windows).
+// PipeWire (a Wayland session, where X11 sees only the XWayland windows). DisplayBackend
+// (display_backend.h) is what the rest of the recorder asks.
 // Thread contract: ChooseScreenBackend is pure; ActiveScreenBackend() reads the environment once
 // (the first call) and may then be called from any thread.
 #include <string>
@@ -27,6 +28,5 @@ BackendChoice ChooseScreenBackend(const BackendEnvironment& env);
 
 // The choice for this process, made from its environment at the first call.
 const BackendChoice& ActiveScreenBackend();
-inline bool UsesScreenCastPortal() { return ActiveScreenBackend().backend == ScreenBackend::Portal; }
 
 }  // namespace platform
