@@ -52,6 +52,10 @@ int RunChild(SecondSignal when, const std::string& unfinished, const std::string
 }
 
 TEST(ExitSignals, ASecondSignalRemovesTheUnfinishedFileAndEndsTheProcess) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer holds a signal's handler back to a point of its own choosing, "
+                    "so the child ends before its handler runs";
+#endif
     struct Row {
         SecondSignal when;
         bool unfinishedMade;
