@@ -323,7 +323,7 @@ struct Device {
     // The source whose clock the device tells: the first that still delivers (lock held).
     Source* ClockSource() {
         for (int i = 0; i < sourceCount; ++i)
-            if (!sources[i].lost && sources[i].clockKnown) return &sources[i];
+            if (!sources[i].lost && sources[i].clockKnown && sources[i].stream) return &sources[i];
         return nullptr;
     }
 };

@@ -196,7 +196,9 @@ TEST_F(OptionsEndToEnd, ACombinationAnotherClientHoldsIsRefusedWithItsRowsText) 
               std::string::npos)
         << told;
     ASSERT_TRUE(WaitUntil([&] { return FindWindows(kOptions).empty(); }));
-    // Kept as chosen, so the next start says the key could not be had.
+    // Kept as chosen, so the next start says the key could not be had. The main window saves the
+    // section once the dialog has returned: wait for it.
+    WaitUntil([&] { return Ini(dir_.File("Config.ini"), "PauseHotkey") == "75"; });
     EXPECT_EQ(Ini(dir_.File("Config.ini"), "PauseHotkey"), "75");
     EXPECT_EQ(Ini(dir_.File("Config.ini"), "uHotkeyMaskPause"), "2");
     KillRecorder();

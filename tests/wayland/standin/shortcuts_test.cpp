@@ -76,7 +76,7 @@ TEST_F(StandInShortcuts, TheOptionsDialogShowsWhatTheDesktopGaveAndAsksAgain) {
     settings.StopCtrl = 1;
     int registered = 0;
     ASSERT_TRUE(RegisterAndSettle(portal, window.Handle(), settings, &registered));
-    EXPECT_EQ(registered, 3);
+    EXPECT_EQ(registered, 4) << "start, pause, stop and save replay";
     EXPECT_NE(StandIn("Calls").find("stop-recording description=Stop recording preferred_trigger=CTRL+F10"),
               std::string::npos);
 
