@@ -404,7 +404,12 @@ TEST_F(ProgramSoundEndToEnd, EachSourceIsKeptOnANamedTrackAfterTheMix) {
         StartRecorder();
         ASSERT_FALSE(HasFatalFailure());
         QThread::msleep(800);
+        const std::size_t started = Occurrences(Log(), "Start Record,");
         Start();
+        // Timed from the recording's start: opening a screen cast may take seconds.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Occurrences(Log(), "Start Record,") > started; },
+                                           std::chrono::seconds(20)))
+            << "the recording did not start; log:\n" << Log();
         QThread::msleep(4000);
         const std::string file = StopAndSave();
         recorder_.kill();
