@@ -18,6 +18,25 @@ namespace audio {
 
 using namespace platform;
 
+namespace {
+
+// The log line naming where a recording's sound comes from.
+std::string SourcesLine(const SoundSources& sources) {
+    using Kind = SoundSources::Kind;
+    switch (sources.kind) {
+        case Kind::DefaultInput: return "Sound from the default input";
+        case Kind::ComputerSound: return "Sound from the computer (the default output's monitor)";
+        case Kind::Both: return "Sound from the default input and the computer";
+        case Kind::Input: return "Sound from the input " + sources.input;
+        case Kind::Program: return "Sound from the program " + sources.program.name;
+        case Kind::ProgramAndMicrophone:
+            return "Sound from the program " + sources.program.name + " and the default input";
+    }
+    return "Sound from an unknown choice";
+}
+
+}  // namespace
+
 CWaveInCapture::CWaveInCapture(WindowHandle mainWindow, const settings::RecordSettings& settings,
                                const std::atomic<std::int32_t>& running, WaveInApi& waveIn,
                                TempFolderFn tempFolder)
@@ -220,6 +239,7 @@ int CWaveInCapture::Start() {
         ReportWaveInError(result, "Error in StartAudioRecording()");
         return 0;
     }
+    WriteLogLine(SourcesLine(m_Sources));
     {
         std::lock_guard lock(m_DeviceMutex);
         m_WaveIn = device;

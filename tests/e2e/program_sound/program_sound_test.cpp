@@ -186,6 +186,33 @@ protected:
         Keys({"Return"});
     }
     void Start() { Click(430, 401); }
+    // Chooses `name` in the Audio page's "Sound from" list (`down` rows below its first match)
+    // and starts. The recorder's log says where the sound comes from: a start without the program
+    // is this test's clicks failing (the list not yet filled on a late machine), so the recording
+    // is stopped and the choice made once more, said in the open. False when it never took.
+    bool StartWithProgram(const char* name, int down) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) {
+                std::printf("retry: the Audio page did not choose %s; choosing it again\n", name);
+                StopAndSave();
+                for (const auto& entry : std::filesystem::directory_iterator(saved_))
+                    std::filesystem::remove(entry.path());
+                QThread::msleep(1000);
+            }
+            ChooseSoundFrom(name, down);
+            const std::size_t before = Occurrences(Log(), "Sound from ");
+            Start();
+            if (!testsupport::WaitUntil([&] { return Occurrences(Log(), "Sound from ") > before; },
+                                        std::chrono::seconds(20)))
+                return false;
+            const std::string log = Log();
+            const std::size_t line = log.rfind("Sound from ");
+            if (log.substr(line, log.find('\n', line) - line).find(std::string("program ") + name) !=
+                std::string::npos)
+                return true;
+        }
+        return false;
+    }
     // Stops, waits for the saved-file message (its text into `message`, when asked) and gives the
     // saved file.
     std::string StopAndSave(std::string* message = nullptr) {
@@ -283,9 +310,11 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramAloneIsRecordedAcrossItsStreams) {
         testsupport::MonitorReference reference(folder);
         auto first = std::make_unique<TonePlayer>(folder, "Quartz tone", kChosenHz, 30);
         QThread::msleep(1200);  // the list shows the programs playing within a second
-        ChooseSoundFrom("Quartz", 0);
         const std::size_t before = Occurrences(Log(), "Quartz tone plays");
-        Start();
+        if (!StartWithProgram("Quartz", 0)) {
+            ADD_FAILURE() << "the Audio page did not choose the program; log:\n" << Log();
+            return r;
+        }
         // However long the clicks took, the first stream ends only once its sound is being recorded.
         if (!testsupport::WaitUntil([&] { return Occurrences(Log(), "Quartz tone plays") > before; },
                                     std::chrono::seconds(10))) {
@@ -348,8 +377,7 @@ TEST_F(ProgramSoundEndToEnd, TheChosenProgramWithTheMicrophoneHasBothTones) {
     TonePlayer other(dir_.Path(), "Jade tone", kOtherHz, 30);
     TonePlayer chosen(dir_.Path(), "Quartz tone", kChosenHz, 30);
     QThread::msleep(1200);
-    ChooseSoundFrom("Quartz", 1);  // "Quartz tone with the microphone"
-    Start();
+    ASSERT_TRUE(StartWithProgram("Quartz", 1)) << "\"Quartz tone with the microphone\" not chosen; log:\n" << Log();
     ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
     QThread::msleep(3000);
     const std::string file = StopAndSave();
@@ -485,8 +513,7 @@ TEST_F(ProgramSoundEndToEnd, AStreamMovedToAnotherOutputIsFollowedAndTheGapIsTol
     ASSERT_FALSE(HasFatalFailure());
     TonePlayer chosen(dir_.Path(), "Quartz tone", kChosenHz, 30);
     QThread::msleep(1200);
-    ChooseSoundFrom("Quartz", 0);
-    Start();
+    ASSERT_TRUE(StartWithProgram("Quartz", 0)) << "the Audio page did not choose the program; log:\n" << Log();
     ASSERT_TRUE(WaitForLog("Quartz tone plays", 10000)) << "the recording did not start; log:\n" << Log();
     QThread::msleep(1000);
     const int input = SinkInputOf("Quartz tone");
