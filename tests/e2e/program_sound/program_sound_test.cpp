@@ -193,7 +193,7 @@ protected:
     bool StartWithProgram(const char* name, int down) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt > 0) {
-                std::printf("retry: the Audio page did not choose %s; choosing it again\n", name);
+                testsupport::NoteStimulusRetry(std::string("the Audio page did not choose ") + name);
                 StopAndSave();
                 for (const auto& entry : std::filesystem::directory_iterator(saved_))
                     std::filesystem::remove(entry.path());
